@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12 (only what is missing) and fetches the
+# fonts into .cache/fonts. Safe to run again; does nothing when all is in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
+  qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtqml-models qml6-module-qt-labs-platform
+  qcoro-qt6-dev libssl-dev libqrencode-dev qtkeychain-qt6-dev
+  qt6-httpserver-dev libqt6sql6-sqlite qt6-l10n-tools
+  fonts-roboto nodejs npm xdg-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Fonts are fetched, not committed. The app falls back to system fonts without them,
+# so a failure here is reported and does not stop the build.
+FONT_DIR=.cache/fonts
+if [ ! -f "$FONT_DIR/.complete" ]; then
+  mkdir -p "$FONT_DIR" .cache/npm
+  if (cd .cache/npm && npm install --silent --no-audit --no-fund --no-save \
+        vazirmatn@33 @fortawesome/fontawesome-free@6 material-icons@1 >/dev/null 2>&1); then
+    cp .cache/npm/node_modules/vazirmatn/fonts/ttf/Vazirmatn-{Regular,Medium,SemiBold,Bold,ExtraBold}.ttf "$FONT_DIR/" 2>/dev/null || true
+    cp .cache/npm/node_modules/@fortawesome/fontawesome-free/webfonts/fa-{solid-900,brands-400,regular-400}.ttf "$FONT_DIR/" 2>/dev/null || true
+    cp .cache/npm/node_modules/material-icons/iconfont/material-icons*.woff2 "$FONT_DIR/" 2>/dev/null || true
+    touch "$FONT_DIR/.complete"
+  else
+    echo "setup: could not fetch fonts from npm; the app will use system fonts" >&2
+  fi
+fi

@@ -1,0 +1,206 @@
+#include "platform/pref_store.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QCoroSignal>
+
+namespace {
+
+// Stored shape: { "key": { "t": "b"|"i"|"s"|"l", "v": value } } so that types survive a
+// round trip exactly (a JSON number cannot tell 64-bit integers from doubles).
+QJsonObject encode(const QVariant &v) {
+    QJsonObject o;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        o.insert("t", "b");
+        o.insert("v", v.toBool());
+        break;
+    case QMetaType::LongLong:
+        o.insert("t", "i");
+        o.insert("v", QString::number(v.toLongLong()));
+        break;
+    case QMetaType::QStringList:
+        o.insert("t", "l");
+        o.insert("v", QJsonArray::fromStringList(v.toStringList()));
+        break;
+    default:
+        o.insert("t", "s");
+        o.insert("v", v.toString());
+        break;
+    }
+    return o;
+}
+
+std::optional<QVariant> decode(const QJsonValue &jv) {
+    if (!jv.isObject())
+        return std::nullopt;
+    const QJsonObject o = jv.toObject();
+    const QString t = o.value("t").toString();
+    const QJsonValue v = o.value("v");
+    if (t == "b" && v.isBool())
+        return QVariant(v.toBool());
+    if (t == "i" && v.isString()) {
+        bool ok = false;
+        const qlonglong n = v.toString().toLongLong(&ok);
+        return ok ? std::optional<QVariant>(QVariant(n)) : std::nullopt;
+    }
+    if (t == "s" && v.isString())
+        return QVariant(v.toString());
+    if (t == "l" && v.isArray()) {
+        QStringList list;
+        for (const QJsonValue &e : v.toArray()) {
+            if (!e.isString())
+                return std::nullopt;
+            list << e.toString();
+        }
+        return QVariant(list);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PrefStore::PrefStore(const QString &path, QObject *parent) : QObject(parent), m_path(path) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(250);
+    connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+    load();
+}
+
+PrefStore::~PrefStore() { flush(); }
+
+QString PrefStore::defaultPath() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/ombrel/preferences.json");
+}
+
+void PrefStore::load() {
+    QFile f(m_path);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning("preferences: cannot read %s: %s", qPrintable(m_path), qPrintable(f.errorString()));
+        return;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    f.close();
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        // A damaged store must not stop every start: keep it for inspection, start empty.
+        m_quarantined = m_path + QStringLiteral(".corrupt-") +
+                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
+        QFile::rename(m_path, m_quarantined);
+        qWarning("preferences: %s could not be read and was kept as %s; starting empty", qPrintable(m_path),
+                 qPrintable(m_quarantined));
+        return;
+    }
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (auto v = decode(it.value()))
+            m_values.insert(it.key(), *v);
+    }
+}
+
+bool PrefStore::flush() {
+    m_timer.stop();
+    if (!m_dirty)
+        return true;
+    m_dirty = false;
+
+    QJsonObject root;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        root.insert(it.key(), encode(it.value()));
+
+    const QFileInfo info(m_path);
+    QDir dir = info.dir();
+    if (!dir.exists()) {
+        dir.mkpath(QStringLiteral("."));
+        QFile::setPermissions(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QSaveFile out(m_path);
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (ok) {
+        out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        ok = out.commit();
+    }
+    if (!ok)
+        qWarning("preferences: cannot write %s: %s", qPrintable(m_path), qPrintable(out.errorString()));
+    else
+        ++m_writeCount;
+    Q_EMIT saved();
+    return ok;
+}
+
+QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {
+    if (value.isNull())
+        m_values.remove(key);
+    else
+        m_values.insert(key, std::move(value));
+    m_dirty = true;
+    if (!m_timer.isActive())
+        m_timer.start();
+    Q_EMIT changed(key);
+    co_await qCoro(this, &PrefStore::saved);
+}
+
+std::optional<bool> PrefStore::getBool(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return it->toBool();
+}
+
+std::optional<qint64> PrefStore::getInt(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::LongLong)
+        return std::nullopt;
+    return it->toLongLong();
+}
+
+std::optional<QString> PrefStore::getString(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+std::optional<QStringList> PrefStore::getStringList(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    return it->toStringList();
+}
+
+QCoro::Task<> PrefStore::setBool(const QString &key, bool value) { return put(key, QVariant(value)); }
+QCoro::Task<> PrefStore::setInt(const QString &key, qint64 value) { return put(key, QVariant(qlonglong(value))); }
+QCoro::Task<> PrefStore::setString(const QString &key, const QString &value) {
+    return put(key, QVariant(value.isNull() ? QString(QLatin1String("")) : value));
+}
+QCoro::Task<> PrefStore::setStringList(const QString &key, const QStringList &value) {
+    return put(key, QVariant(value));
+}
+QCoro::Task<> PrefStore::remove(const QString &key) { return put(key, QVariant()); }
+
+PrefStore *StorageManager::init(const QString &path) {
+    if (!prefs)
+        prefs = new PrefStore(path.isEmpty() ? PrefStore::defaultPath() : path);
+    return prefs;
+}
+
+void StorageManager::shutdown() {
+    delete prefs;
+    prefs = nullptr;
+}

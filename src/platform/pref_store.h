@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QCoroTask>
+
+#include <optional>
+
+// The per-user preference store: a typed key-value map held in memory (every read sees
+// every write at once) and persisted as JSON. Writes are coalesced: a burst of writes
+// within the save delay costs one atomic file write. Awaiting a write resumes once the
+// value is on disk.
+class PrefStore : public QObject {
+    Q_OBJECT
+public:
+    // Opens (or creates) the store at `path`. A file that cannot be parsed is renamed
+    // aside and the store starts empty; a folder or file that cannot be created leaves
+    // a store that works in memory and reports write failures on the log.
+    explicit PrefStore(const QString &path, QObject *parent = nullptr);
+    ~PrefStore() override;
+
+    // $XDG_CONFIG_HOME/ombrel/preferences.json, falling back to ~/.config.
+    static QString defaultPath();
+
+    QString path() const { return m_path; }
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
+
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<QStringList> getStringList(const QString &key) const;
+
+    QCoro::Task<> setBool(const QString &key, bool value);
+    QCoro::Task<> setInt(const QString &key, qint64 value);
+    QCoro::Task<> setString(const QString &key, const QString &value);
+    QCoro::Task<> setStringList(const QString &key, const QStringList &value);
+    QCoro::Task<> remove(const QString &key);
+
+    // Writes pending changes now (also done at destruction and at application exit).
+    bool flush();
+
+    // Delay between the first unsaved write and the file write; tests shorten it.
+    void setSaveDelay(int ms) { m_timer.setInterval(ms); }
+    // Number of completed file writes, for tests and benchmarks.
+    int writeCount() const { return m_writeCount; }
+    // Where a corrupt file was moved at open, or empty.
+    QString quarantinedPath() const { return m_quarantined; }
+
+Q_SIGNALS:
+    void saved();
+    void changed(const QString &key);
+
+private:
+    void load();
+    QCoro::Task<> put(const QString &key, QVariant value);
+
+    QString m_path;
+    QString m_quarantined;
+    QHash<QString, QVariant> m_values;
+    QTimer m_timer;
+    bool m_dirty = false;
+    int m_writeCount = 0;
+};
+
+// Holder of the opened store. Readers treat a null `prefs` as a store holding no value.
+struct StorageManager {
+    static inline PrefStore *prefs = nullptr;
+    // Opens the store at `path` (default location when empty). Safe to call again.
+    static PrefStore *init(const QString &path = {});
+    // Flushes and closes the store (called at exit).
+    static void shutdown();
+};

@@ -1,0 +1,9 @@
+import QtQuick
+import QtQuick.Controls
+
+ApplicationWindow {
+    visible: true
+    width: 420
+    height: 860
+    title: "Ombrel"
+}
