@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtqml-models qml6-module-qt-labs-platform
   qcoro-qt6-dev libssl-dev libqrencode-dev qtkeychain-qt6-dev
   qt6-httpserver-dev libqt6sql6-sqlite qt6-l10n-tools
-  fonts-roboto nodejs npm xdg-utils
+  fonts-roboto nodejs npm xdg-utils ccache
 )
 
 missing=()
