@@ -13,8 +13,12 @@ namespace crypto {
 
 namespace {
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-auto *bytes(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); }
-auto *bytes(QByteArray &b) { return reinterpret_cast<unsigned char *>(b.data()); }
+auto *bytes(const QByteArray &b) {
+    return reinterpret_cast<const unsigned char *>(b.constData());
+}
+auto *bytes(QByteArray &b) {
+    return reinterpret_cast<unsigned char *>(b.data());
+}
 } // namespace
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data) {

@@ -1,6 +1,7 @@
 #include "platform/pref_store.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QCoroSignal>
 
 namespace {
 
@@ -77,7 +77,9 @@ PrefStore::PrefStore(const QString &path, QObject *parent) : QObject(parent), m_
     load();
 }
 
-PrefStore::~PrefStore() { flush(); }
+PrefStore::~PrefStore() {
+    flush();
+}
 
 QString PrefStore::defaultPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -184,15 +186,21 @@ std::optional<QStringList> PrefStore::getStringList(const QString &key) const {
     return it->toStringList();
 }
 
-QCoro::Task<> PrefStore::setBool(const QString &key, bool value) { return put(key, QVariant(value)); }
-QCoro::Task<> PrefStore::setInt(const QString &key, qint64 value) { return put(key, QVariant(qlonglong(value))); }
+QCoro::Task<> PrefStore::setBool(const QString &key, bool value) {
+    return put(key, QVariant(value));
+}
+QCoro::Task<> PrefStore::setInt(const QString &key, qint64 value) {
+    return put(key, QVariant(qlonglong(value)));
+}
 QCoro::Task<> PrefStore::setString(const QString &key, const QString &value) {
     return put(key, QVariant(value.isNull() ? QString(QLatin1String("")) : value));
 }
 QCoro::Task<> PrefStore::setStringList(const QString &key, const QStringList &value) {
     return put(key, QVariant(value));
 }
-QCoro::Task<> PrefStore::remove(const QString &key) { return put(key, QVariant()); }
+QCoro::Task<> PrefStore::remove(const QString &key) {
+    return put(key, QVariant());
+}
 
 PrefStore *StorageManager::init(const QString &path) {
     if (!prefs)

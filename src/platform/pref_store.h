@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
-#include <QCoroTask>
 
 #include <optional>
 
