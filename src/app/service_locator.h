@@ -15,10 +15,13 @@
 //  - put: permanent, available at once; the object's onInit() (when it has one) runs
 //    before put returns, so the next registration can already look it up;
 //  - lazyPut: a factory run on the first lookup, whose object is then returned on every
-//    lookup (the factory stays, so a dropped object is made again);
+//    lookup (the factory stays, so a dropped object is made again); its onInit() runs
+//    once it is registered, so the hook may look up its own type;
 //  - putAsync: an asynchronous factory; its result becomes a permanent registration when
-//    it completes, without holding up the registrations after it.
-// A lookup of a type that is not (yet) registered throws std::logic_error.
+//    it completes, without holding up the registrations after it. A factory that throws
+//    leaves the type unregistered and writes one log line.
+// A lookup of a type that is not (yet) registered throws std::logic_error, as does a lazy
+// factory that looks up its own type while making it.
 class ServiceLocator {
 public:
     template <class T> static T *put(T *object) {

@@ -141,6 +141,15 @@ private Q_SLOTS:
         QVERIFY(ServiceLocator::find<Lazy>());
     }
 
+    void lazyFactoryNeedingItselfFailsInsteadOfRecursing() {
+        ServiceLocator::lazyPut<Lazy>([]() -> Lazy * {
+            ServiceLocator::find<Lazy>();
+            return new Lazy;
+        });
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, ServiceLocator::find<Lazy>());
+        QVERIFY(events.isEmpty());
+    }
+
     void asyncAvailableOnlyAfterFactoryCompletes() {
         Gate gate;
         ServiceLocator::putAsync<Async>(gatedFactory(&gate));
