@@ -135,7 +135,7 @@ bool PrefStore::flush() {
     const QFileInfo info(m_path);
     const QString dirPath = info.absolutePath();
     if (!QFileInfo::exists(dirPath)) {
-        // Created owner-only from the start, not widened by the umask and narrowed later.
+        // Made owner-only in one step, never briefly open to others.
         QDir().mkpath(QFileInfo(dirPath).absolutePath());
         QDir().mkdir(dirPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
