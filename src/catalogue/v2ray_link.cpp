@@ -1,7 +1,6 @@
 #include "catalogue/v2ray_link.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,47 +21,63 @@ struct HostPort {
     QString port;
 };
 
+// The query parameters the summary reads; the rest are skipped without being decoded.
+struct Params {
+    QString type;
+    QString security;
+    QString plugin;
+};
+
 struct UriParts {
     QString host;
     QString port;
     QString name;
-    QHash<QString, QString> params;
+    Params params;
 };
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool isHex(QChar q) {
+    const char16_t c = q.unicode();
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-int hexValue(char c) {
-    if (c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
+int hexValue(QChar q) {
+    const char16_t c = q.unicode();
+    if (c <= u'9')
+        return c - u'0';
+    return (c | 0x20) - u'a' + 10;
 }
 
 // "+" as blank, then percent-decoding as UTF-8. A malformed escape (or escapes that do not
 // form UTF-8) keeps the raw text, "+" signs included.
 QString decodeComponent(QStringView text) {
     const qsizetype percent = text.indexOf(u'%');
-    if (percent < 0 && !text.contains(u'+'))
-        return text.trimmed().toString();
-    QString spaced = text.toString();
-    spaced.replace(u'+', u' ');
-    if (percent < 0)
-        return spaced.trimmed();
-
-    const QByteArray utf8 = spaced.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (c != '%') {
-            bytes.append(c);
-            continue;
-        }
-        if (i + 2 >= utf8.size() || !isHex(utf8[i + 1]) || !isHex(utf8[i + 2]))
+    if (percent < 0) {
+        if (!text.contains(u'+'))
             return text.trimmed().toString();
-        bytes.append(char(hexValue(utf8[i + 1]) * 16 + hexValue(utf8[i + 2])));
-        i += 2;
+        QString spaced = text.toString();
+        spaced.replace(u'+', u' ');
+        return spaced.trimmed();
+    }
+
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'%') {
+            if (i + 2 >= n || !isHex(text[i + 1]) || !isHex(text[i + 2]))
+                return text.trimmed().toString();
+            bytes.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else if (c == u'+') {
+            bytes.append(' ');
+        } else if (c < 0x80) {
+            bytes.append(char(c));
+        } else {
+            const qsizetype pair = QChar::isHighSurrogate(c) && i + 1 < n ? 2 : 1;
+            bytes.append(text.mid(i, pair).toUtf8());
+            i += pair - 1;
+        }
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
@@ -135,10 +150,20 @@ UriParts splitUri(QStringView rest) {
         if (piece.isEmpty())
             continue;
         const qsizetype eq = piece.indexOf(u'=');
-        if (eq < 0)
-            parts.params.insert(decodeComponent(piece), QString());
-        else
-            parts.params.insert(decodeComponent(piece.left(eq)), decodeComponent(piece.mid(eq + 1)));
+        const QStringView rawKey = eq < 0 ? piece : piece.left(eq);
+        // Keys pass through the same decoding as values ("%74ype" is "type").
+        const QString decodedKey =
+            rawKey.contains(u'%') || rawKey.contains(u'+') ? decodeComponent(rawKey) : QString();
+        const QStringView key = decodedKey.isNull() ? rawKey.trimmed() : QStringView(decodedKey);
+        QString *target = nullptr;
+        if (key == u"type")
+            target = &parts.params.type;
+        else if (key == u"security")
+            target = &parts.params.security;
+        else if (key == u"plugin")
+            target = &parts.params.plugin;
+        if (target) // a key that occurs again replaces the earlier value
+            *target = eq < 0 ? QString() : decodeComponent(piece.mid(eq + 1));
     }
     return parts;
 }
@@ -207,10 +232,10 @@ V2rayLink parseUriLike(const QString &scheme, QStringView rest) {
     link.host = std::move(parts.host);
     link.port = std::move(parts.port);
     link.name = std::move(parts.name);
-    link.type = parts.params.value(QStringLiteral("type")).toLower();
+    link.type = parts.params.type.toLower();
     if (link.type.isEmpty())
         link.type = QStringLiteral("tcp");
-    link.security = parts.params.value(QStringLiteral("security")).toLower();
+    link.security = parts.params.security.toLower();
     if (link.security.isEmpty())
         link.security = scheme == QLatin1String("trojan") ? QStringLiteral("tls") : QStringLiteral("none");
     return link;
@@ -239,7 +264,7 @@ V2rayLink parseShadowsocks(QStringView rest) {
         }
     }
     // "obfs-local;obfs=http" names the plugin before its options.
-    QString plugin = parts.params.value(QStringLiteral("plugin"));
+    QString plugin = std::move(parts.params.plugin);
     if (const qsizetype semi = plugin.indexOf(u';'); semi >= 0)
         plugin.truncate(semi);
     link.type = plugin.trimmed().toLower();
