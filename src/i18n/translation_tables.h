@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+
+// The built-in text tables, one source file per language. Entries keep the table order;
+// every language holds exactly the English keys.
+namespace TranslationTables {
+
+struct Entry {
+    const char *key;
+    const char *text; // UTF-8
+};
+
+std::span<const Entry> english();
+
+} // namespace TranslationTables
