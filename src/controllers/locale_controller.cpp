@@ -83,6 +83,10 @@ QString LocaleController::text(const QString &key, const QVariantMap &params) co
     return AppTranslations::text(key, values);
 }
 
+QString LocaleController::digits(const QString &text) const {
+    return AppTranslations::localizeDigits(text, m_locale);
+}
+
 void LocaleController::apply(const QString &code) {
     AppTranslations::setLanguage(code);
     const AppLanguage language = AppLanguage::find(code).value_or(AppLanguage::english());

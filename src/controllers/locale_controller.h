@@ -61,6 +61,9 @@ public:
 
     // Text of `key` in the current language; values of `params` replace "@" + name.
     Q_INVOKABLE QString text(const QString &key, const QVariantMap &params = {}) const;
+    // `text` with its ASCII digits in the current language's digits (numbers shown outside
+    // translated texts, e.g. a ping chip).
+    Q_INVOKABLE QString digits(const QString &text) const;
 
 Q_SIGNALS:
     void localeChanged();

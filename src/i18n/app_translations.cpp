@@ -15,7 +15,9 @@ struct Indexed {
 const Indexed &indexed() {
     static const Indexed data = [] {
         const std::pair<const char *, std::span<const TranslationTables::Entry>> sources[] = {
-            {"en", TranslationTables::english()},
+            {"en", TranslationTables::english()}, {"fa", TranslationTables::persian()},
+            {"ar", TranslationTables::arabic()},  {"ur", TranslationTables::urdu()},
+            {"ru", TranslationTables::russian()},
         };
         Indexed d;
         for (const auto &[code, entries] : sources) {
@@ -56,10 +58,32 @@ QString AppTranslations::textIn(const QString &code, const QString &key, const P
         if (table == tables.cend())
             continue;
         const auto it = table->constFind(key);
-        if (it != table->cend())
-            return params.isEmpty() ? *it : fill(*it, params);
+        if (it == table->cend())
+            continue;
+        if (params.isEmpty())
+            return *it;
+        Params values = params;
+        for (QString &value : values)
+            value = localizeDigits(value, c);
+        return fill(*it, values);
     }
     return params.isEmpty() ? key : fill(key, params);
+}
+
+QString AppTranslations::localizeDigits(const QString &text, const QString &code) {
+    char16_t zero;
+    if (code == QLatin1String("fa"))
+        zero = u'\u06F0'; // extended Arabic-Indic (Persian) digits
+    else if (code == QLatin1String("ar"))
+        zero = u'\u0660'; // Arabic-Indic digits
+    else
+        return text;
+    QString out = text;
+    for (QChar &ch : out) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            ch = QChar(char16_t(zero + (ch.unicode() - u'0')));
+    }
+    return out;
 }
 
 QString AppTranslations::fill(QString text, const Params &params) {

@@ -12,5 +12,9 @@ struct Entry {
 };
 
 std::span<const Entry> english();
+std::span<const Entry> persian();
+std::span<const Entry> arabic();
+std::span<const Entry> urdu();
+std::span<const Entry> russian();
 
 } // namespace TranslationTables

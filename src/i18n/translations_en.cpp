@@ -3,6 +3,7 @@
 namespace TranslationTables {
 
 std::span<const Entry> english() {
+    // clang-format off
     static constexpr Entry table[] = {
         {"best.title", "Find the best server"},
         {"best.subtitle", "Test every server from your device and connect to the fastest one."},
@@ -75,8 +76,7 @@ std::span<const Entry> english() {
         {"proxy.success", "Thanks! Your proxy was submitted."},
         {"proxy.error", "Something went wrong. Please try again."},
         {"feedback.heroTitle", "We'd love your feedback"},
-        {"feedback.heroSubtitle",
-         "Your ideas shape Ombrel. Tell us what's great and what we can make better."},
+        {"feedback.heroSubtitle", "Your ideas shape Ombrel. Tell us what's great and what we can make better."},
         {"feedback.contactLabel", "Email or Telegram ID (optional)"},
         {"feedback.contactHint", "you@example.com or @username"},
         {"feedback.messageLabel", "Your feedback"},
@@ -95,17 +95,11 @@ std::span<const Entry> english() {
         {"mood.sad", "Weak"},
         {"mood.verySad", "Poor"},
         {"onboarding.p1.title", "Welcome to Ombrel"},
-        {"onboarding.p1.body",
-         "Smart Private Connectivity. Ombrel helps you discover, organise and apply private connection "
-         "profiles (MTProto and V2Ray) for Telegram and compatible apps — in one clean, premium place."},
+        {"onboarding.p1.body", "Smart Private Connectivity. Ombrel helps you discover, organise and apply private connection profiles (MTProto and V2Ray) for Telegram and compatible apps — in one clean, premium place."},
         {"onboarding.p2.title", "Privacy by design"},
-        {"onboarding.p2.body",
-         "Ombrel is a connection-profile manager, not a VPN tunnel. We do not route or record your traffic. "
-         "Your favourites and activity history are stored only on this device and never uploaded."},
+        {"onboarding.p2.body", "Ombrel is a connection-profile manager, not a VPN tunnel. We do not route or record your traffic. Your favourites and activity history are stored only on this device and never uploaded."},
         {"onboarding.p3.title", "You stay in control"},
-        {"onboarding.p3.body",
-         "Free to use, supported by ads. You can decline ad personalisation and still use every feature. "
-         "Notifications are optional. Clear what the app collects any time from the Privacy screen."},
+        {"onboarding.p3.body", "Free to use, supported by ads. You can decline ad personalisation and still use every feature. Notifications are optional. Clear what the app collects any time from the Privacy screen."},
         {"health.excellent", "Excellent · @ms ms"},
         {"health.good", "Good · @ms ms"},
         {"health.fair", "Fair · @ms ms"},
@@ -130,8 +124,7 @@ std::span<const Entry> english() {
         {"activity.clearFav.title", "Clear favourites?"},
         {"activity.clearFav.body", "This removes all saved favourites from this device."},
         {"activity.historyEmpty.title", "No history yet"},
-        {"activity.historyEmpty.body",
-         "Profiles you apply, copy or share will appear here — only on this device."},
+        {"activity.historyEmpty.body", "Profiles you apply, copy or share will appear here — only on this device."},
         {"activity.favEmpty.title", "No favourites"},
         {"activity.favEmpty.body", "Save profiles you use often for quick access here."},
         {"activity.savedFavourite", "Saved favourite"},
@@ -158,8 +151,7 @@ std::span<const Entry> english() {
         {"card.vote.error", "Something went wrong. Please try again."},
         {"card.copied", "Copied to clipboard"},
         {"card.tgNotFound.title", "Telegram not found"},
-        {"card.tgNotFound.body", "We copied the link to your clipboard. Open Telegram and paste it to apply "
-                                 "this connection profile."},
+        {"card.tgNotFound.body", "We copied the link to your clipboard. Open Telegram and paste it to apply this connection profile."},
         {"card.qr.title", "Profile QR code"},
         {"troubleshooting.title", "Troubleshooting"},
         {"troubleshooting.quickCheck", "Quick service check"},
@@ -171,29 +163,24 @@ std::span<const Entry> english() {
         {"troubleshooting.common", "Common issues"},
         {"troubleshooting.openTelegramHelp", "Open Telegram help"},
         {"faq.q1", "A profile won't open in Telegram"},
-        {"faq.a1", "Make sure Telegram is installed. If it is, copy the profile and paste it into Telegram "
-                   "manually, or try another server from the list."},
+        {"faq.a1", "Make sure Telegram is installed. If it is, copy the profile and paste it into Telegram manually, or try another server from the list."},
         {"faq.q2", "The server list is empty or won't load"},
-        {"faq.a2", "Pull to refresh on the Servers screen, check your internet connection, then run the "
-                   "quick service check above."},
+        {"faq.a2", "Pull to refresh on the Servers screen, check your internet connection, then run the quick service check above."},
         {"faq.q3", "A profile is slow or stops working"},
-        {"faq.a3", "Profiles are community-sourced and availability changes. Switch to another server, or "
-                   "pick one with a higher success rate."},
+        {"faq.a3", "Profiles are community-sourced and availability changes. Switch to another server, or pick one with a higher success rate."},
         {"faq.q4", "I want to remove my saved data"},
-        {"faq.a4",
-         "Open Activity and use the clear button. Favourites and history are stored only on this device."},
+        {"faq.a4", "Open Activity and use the clear button. Favourites and history are stored only on this device."},
         {"privacy.title", "Privacy & transparency"},
         {"privacy.readPolicy", "Read the full Privacy Policy"},
         {"about.title", "About Ombrel"},
         {"about.version", "Version @version"},
-        {"about.body", "Ombrel is a connection-profile manager. It helps you discover, organise and apply "
-                       "private connection profiles (MTProto and V2Ray) for Telegram and compatible clients. "
-                       "Ombrel is not a VPN and does not route or record your traffic."},
+        {"about.body", "Ombrel is a connection-profile manager. It helps you discover, organise and apply private connection profiles (MTProto and V2Ray) for Telegram and compatible clients. Ombrel is not a VPN and does not route or record your traffic."},
         {"about.submitHint", "You can submit profiles from More → Submit a proxy."},
         {"about.channel", "Telegram channel"},
         {"update.title", "Update required"},
         {"update.body", "Your version is too old. Please update to continue."},
     };
+    // clang-format on
     return table;
 }
 
