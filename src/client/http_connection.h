@@ -61,8 +61,11 @@ public:
     // Milliseconds since the Unix epoch; tests pin it.
     void setClock(std::function<qint64()> msSinceEpoch);
 
+    // The bound on one reachability ping (7 seconds); tests shorten it.
+    void setPingTimeout(std::chrono::milliseconds bound) { m_pingTimeout = bound; }
+
     static constexpr std::chrono::milliseconds defaultExchangeTimeout{25000};
-    static constexpr std::chrono::milliseconds pingTimeout{7000};
+    static constexpr std::chrono::milliseconds defaultPingTimeout{7000};
     // Larger bodies are refused as a network failure rather than buffered.
     static constexpr qint64 maxResponseBytes = 16 * 1024 * 1024;
 
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_ownManager;
     QPointer<QNetworkAccessManager> m_manager;
     std::chrono::milliseconds m_exchangeTimeout = defaultExchangeTimeout;
+    std::chrono::milliseconds m_pingTimeout = defaultPingTimeout;
     std::function<qint64()> m_clock;
     std::optional<QString> m_token;
 };
