@@ -1,6 +1,8 @@
 #include "activity/keyed_list_model.h"
 #include "activity/local_store.h"
 #include "controllers/activity_controller.h"
+#include "controllers/locale_controller.h"
+#include "i18n/app_translations.h"
 #include "platform/pref_store.h"
 
 #include <QAbstractItemModelTester>
@@ -193,6 +195,22 @@ private Q_SLOTS:
         m_prefs->flush();
         QCoro::waitFor(toggle);
         QVERIFY(controller.isFavorite("a"));
+    }
+
+    void rowTextsFollowTheLanguage() {
+        QCoro::waitFor(LocalStore::instance().addHistory({"", "a", "copy", ActivityEntry::nowMicros()}));
+        ServiceLocator::put(new LocaleController);
+        LocaleController::to()->setLocale("en");
+        auto *controller = ServiceLocator::put(new ActivityController);
+        const QModelIndex row = controller->historyModel()->index(0);
+        QCOMPARE(row.data(HistoryListModel::SubtitleRole).toString(), QString("Copied · just now"));
+        QSignalSpy changed(controller->historyModel(), &QAbstractItemModel::dataChanged);
+        LocaleController::to()->setLocale("fa");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(row.data(HistoryListModel::KindLabelRole).toString(),
+                 AppTranslations::textIn("fa", "kind.copied"));
+        QVERIFY(row.data(HistoryListModel::KindLabelRole).toString() != QString("Copied"));
+        LocaleController::to()->setLocale("en");
     }
 
     void clearingEmptiesListsAndStorage() {

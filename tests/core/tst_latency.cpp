@@ -1,7 +1,10 @@
+#include "app/static.h"
+#include "controllers/connection_health_controller.h"
 #include "i18n/app_translations.h"
 #include "quality/latency_tester.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -126,6 +129,58 @@ private Q_SLOTS:
         auto second = tester.probeUrl(fast.url());
         QVERIFY(QCoro::waitFor(second).ok);
         QCOMPARE(QCoro::waitFor(first), LatencyResult::failed);
+    }
+
+    void healthCheckOfTheServiceBaseAddress() {
+        StatusServer server("404 Not Found");
+        Static::baseUrl = server.url();
+        LatencyTester tester({20s, 20s});
+        ConnectionHealthController health(&tester);
+        QVERIFY(!health.hasResult());
+        QCOMPARE(health.label(), QString());
+        QSignalSpy checking(&health, &ConnectionHealthController::checkingChanged);
+
+        auto first = health.check();
+        QVERIFY(health.checking());
+        // One check at a time: a second one returns at once.
+        QVERIFY(health.check().isReady());
+        QCoro::waitFor(first);
+        QVERIFY(!health.checking());
+        QCOMPARE(checking.size(), 2);
+        QVERIFY(health.ok());
+        QVERIFY(health.latencyMs() >= 0);
+        QVERIFY(health.label().endsWith(QStringLiteral(" ms")));
+        QCOMPARE(server.received().count("HEAD / "), 1);
+        Static::reset();
+    }
+
+    void startHookChecksOnFirstLookup() {
+        StatusServer server("200 OK");
+        Static::baseUrl = server.url();
+        ServiceLocator::lazyPut<ConnectionHealthController>([] { return new ConnectionHealthController; });
+        ConnectionHealthController *health = ConnectionHealthController::to();
+        QVERIFY(health->checking());
+        QTRY_VERIFY(health->hasResult());
+        QVERIFY(health->ok());
+        ServiceLocator::reset();
+        Static::reset();
+    }
+
+    void healthCheckKeepsTheLatestOutcome() {
+        StatusServer silent({});
+        LatencyTester tester({20s, 50ms});
+        ConnectionHealthController health(&tester);
+        StatusServer server("200 OK");
+        Static::baseUrl = server.url();
+        QCoro::waitFor(health.check());
+        QVERIFY(health.ok());
+        Static::baseUrl = silent.url();
+        QCoro::waitFor(health.check());
+        QVERIFY(health.hasResult());
+        QVERIFY(!health.ok());
+        QCOMPARE(health.latencyMs(), -1);
+        QCOMPARE(health.label(), QString("Unreachable"));
+        Static::reset();
     }
 };
 
