@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 namespace {
 
@@ -69,12 +68,13 @@ std::optional<ActivityEntry> ActivityEntry::fromJson(const QJsonObject &map) {
     qint64 millis = 0;
     const QJsonValue ts = map.value(QStringLiteral("ts"));
     if (!ts.isUndefined() && !ts.isNull()) {
-        if (!ts.isDouble())
+        // A whole number within 64 bits; fractions are not moments. (The JSON reader keeps
+        // whole numbers written as 5.0 or 5e3 as integers, so those read as 5 and 5000.)
+        const QVariant number = ts.toVariant();
+        if (number.typeId() != QMetaType::LongLong)
             return std::nullopt;
-        // A whole number only; fractions and numbers beyond 64 bits are not moments.
-        constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
-        millis = ts.toInteger(notWhole);
-        if (millis == notWhole || millis < -maxStoredMillis || millis > maxStoredMillis)
+        millis = number.toLongLong();
+        if (millis < -maxStoredMillis || millis > maxStoredMillis)
             return std::nullopt;
     }
     return ActivityEntry{*label, *url, *kind, millis * 1000};

@@ -77,6 +77,7 @@ private Q_SLOTS:
         QTest::newRow("ts past the near bound") << R"({"ts":-8640000000000001})" << false << "" << qint64(0);
         QTest::newRow("ts as text") << R"({"ts":"5"})" << false << "" << qint64(0);
         QTest::newRow("ts with a fraction") << R"({"ts":5.5})" << false << "" << qint64(0);
+        QTest::newRow("ts beyond 64 bits") << R"({"ts":123456789012345678901})" << false << "" << qint64(0);
         QTest::newRow("label a number") << R"({"label":1})" << false << "" << qint64(0);
         QTest::newRow("url an object") << R"({"url":{}})" << false << "" << qint64(0);
         QTest::newRow("kind a boolean") << R"({"kind":true})" << false << "" << qint64(0);
