@@ -65,11 +65,11 @@ QCoro::Task<> AdsService::openOrCopy(QObject *context, QUrl target, QString fall
         }
     }
     Platform::clipboard()->setText(fallbackText);
-    if (!self || !isMounted(view))
+    if (!self)
         co_return;
     if (telegram)
         self->_telegramNotFoundDialog(view, fallbackText);
-    else
+    else if (isMounted(view))
         Q_EMIT self->snackBarRequested(view, copiedKey);
 }
 
