@@ -1,5 +1,6 @@
 #include "services/ads_service.h"
 
+#include "i18n/app_translations.h"
 #include "platform/platform.h"
 #include "services/link_policy.h"
 #include "services/url_openers.h"
@@ -107,6 +108,10 @@ void AdsService::shareVia(QObject *context, const QString &channel, const QStrin
         openOrCopy(context, telegramShareUrl(text), text, true);
     else if (channel == emailChannel)
         openOrCopy(context, mailShareUrl(text), text, false);
+}
+
+QString AdsService::telegramNotFoundBody(const QString &url) {
+    return AppTranslations::text(QStringLiteral("card.tgNotFound.body")) + QStringLiteral("\n\n") + url;
 }
 
 QUrl AdsService::telegramShareUrl(const QString &text) {

@@ -49,6 +49,10 @@ public:
     // For promotions and messages: see url_openers.h.
     Q_INVOKABLE void OpenBrowser(QObject *context, const QString &link, bool isInline);
 
+    // Body of the Telegram-not-found dialog in the current language: the explanation, a blank
+    // line, then the link.
+    Q_INVOKABLE static QString telegramNotFoundBody(const QString &url);
+
     // Links the share sheet opens.
     static QUrl telegramShareUrl(const QString &text);
     static QUrl mailShareUrl(const QString &text);

@@ -161,6 +161,13 @@ private Q_SLOTS:
         QCOMPARE(fake.share->shared, QStringList{}); // the sheet, not the platform's facility
     }
 
+    void telegramNotFoundBodyEndsWithTheLink() {
+        QCOMPARE(AdsService::telegramNotFoundBody(tgLink),
+                 "We copied the link to your clipboard. Open Telegram and paste it to apply this connection "
+                 "profile.\n\n" +
+                     tgLink);
+    }
+
     void shareWithoutASheetUsesThePlatformFacility() {
         FakePlatform fake;
         AdsService service; // nothing listens for the sheet
