@@ -1,5 +1,8 @@
 #include "services/ads_service.h"
 
+#include "activity/link_label.h"
+#include "activity/local_store.h"
+#include "controllers/activity_controller.h"
 #include "i18n/app_translations.h"
 #include "platform/platform.h"
 #include "services/link_policy.h"
@@ -127,7 +130,10 @@ void AdsService::OpenBrowser(QObject *context, const QString &link, bool isInlin
 }
 
 void AdsService::record(const QString &kind, const QString &url) {
-    // Wired to the activity history once it is available on this branch.
-    Q_UNUSED(kind);
-    Q_UNUSED(url);
+    // Not awaited: a failed history write is not the user's concern.
+    if (ServiceLocator::isRegistered<ActivityController>()) {
+        ActivityController::to()->record(kind, url);
+        return;
+    }
+    LocalStore::instance().addHistory({labelForUrl(url), url, kind, ActivityEntry::nowMicros()});
 }

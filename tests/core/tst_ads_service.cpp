@@ -1,8 +1,13 @@
+#include "activity/format.h"
+#include "activity/local_store.h"
 #include "app/navigation.h"
+#include "controllers/activity_controller.h"
 #include "platform/fake_platform.h"
+#include "platform/pref_store.h"
 #include "services/ads_service.h"
 #include "services/url_openers.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <coroutine>
@@ -98,7 +103,80 @@ QStringList urlTexts(const QList<QUrl> &urls) {
 class TestAdsService : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+    std::unique_ptr<PrefStore> m_prefs;
+
 private Q_SLOTS:
+    void init() {
+        QFile::remove(m_dir.filePath("prefs.json"));
+        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
+        StorageManager::prefs = m_prefs.get();
+    }
+    void cleanup() {
+        ServiceLocator::reset();
+        StorageManager::prefs = nullptr;
+        m_prefs.reset();
+    }
+
+    // Every request is recorded at once, whatever becomes of it: through the activity
+    // controller when there is one, straight into the store otherwise.
+    void everyRequestIsRecorded_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("withController");
+        QTest::addColumn<QString>("shown"); // how the history row names the action
+
+        for (bool withController : {true, false}) {
+            const char *via = withController ? "controller" : "store";
+            // No Telegram: the launch ends in the fallback and is still an applied profile.
+            QTest::addRow("launch that fails, %s", via) << "launch" << withController << "Applied";
+            QTest::addRow("copy, %s", via) << "copy" << withController << "Copied";
+            QTest::addRow("share, %s", via) << "share" << withController << "Shared";
+            QTest::addRow("qr, %s", via) << "qr" << withController << "QR shown";
+            QTest::addRow("unknown kind, %s", via) << "open" << withController << "Applied";
+        }
+    }
+    void everyRequestIsRecorded() {
+        QFETCH(QString, kind);
+        QFETCH(bool, withController);
+        QFETCH(QString, shown);
+
+        FakePlatform fake;
+        ActivityController *controller = nullptr;
+        if (withController)
+            controller = ServiceLocator::put(new ActivityController);
+        AdsService service;
+        QObject view;
+        const qint64 before = ActivityEntry::nowMicros();
+
+        service.perform(&view, kind, tgLink);
+
+        const QList<ActivityEntry> stored = LocalStore::instance().history();
+        QCOMPARE(stored.size(), 1);
+        const ActivityEntry &e = stored.first();
+        QCOMPARE(e.kind, kind);
+        QCOMPARE(e.url, tgLink);
+        QCOMPARE(e.label, QString("1.2.3.4:443"));
+        QVERIFY(e.ts / 1000 >= before / 1000);
+        QCOMPARE(kindLabel(e.kind), shown);
+        if (controller)
+            QCOMPARE(controller->history(), stored);
+    }
+
+    void recordedBeforeTheOutcomeIsKnown() {
+        FakePlatform fake;
+        auto gated = std::make_unique<GatedLauncher>();
+        GatedLauncher *launcher = gated.get();
+        Platform::setUrlLauncher(std::move(gated));
+        AdsService service;
+        QObject view;
+
+        service.perform(&view, "launch", tgLink);
+
+        QCOMPARE(fake.clipboard->writes, QStringList{}); // the system has not answered yet
+        QCOMPARE(LocalStore::instance().history().size(), 1);
+        launcher->open();
+    }
+
     void performStartsTheActionOfItsKind_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("url");
