@@ -28,6 +28,30 @@ protected:
     static std::vector<bool> stayMask(const std::vector<int> &order);
 
     void notifyMoveBegin(int from, int dest) { beginMoveRows({}, from, from, {}, dest); }
+
+    // Counts live labels below a label (a Fenwick tree over a fixed, sorted label set).
+    class LabelCounter {
+    public:
+        explicit LabelCounter(std::vector<qint64> sortedLabels)
+            : m_labels(std::move(sortedLabels)), m_tree(m_labels.size() + 1, 0) {}
+        void add(qint64 label, int delta) {
+            for (size_t i = slot(label) + 1; i < m_tree.size(); i += i & (~i + 1))
+                m_tree[i] += delta;
+        }
+        int countBelow(qint64 label) const {
+            int sum = 0;
+            for (size_t i = slot(label); i > 0; i -= i & (~i + 1))
+                sum += m_tree[i];
+            return sum;
+        }
+
+    private:
+        size_t slot(qint64 label) const {
+            return size_t(std::lower_bound(m_labels.begin(), m_labels.end(), label) - m_labels.begin());
+        }
+        std::vector<qint64> m_labels;
+        std::vector<int> m_tree;
+    };
 };
 
 // `Derived` provides `qint64 keyOf(const T &) const` and
@@ -37,15 +61,22 @@ public:
     using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override {
-        return parent.isValid() ? 0 : m_items.size();
+        return parent.isValid() ? 0 : int(m_rows.size());
     }
+    // The content as last assigned, whole: while an assignment is being signalled row by row
+    // this still holds the previous list.
     const QList<T> &items() const { return m_items; }
-    const T &at(int row) const { return m_items.at(row); }
+    // The record shown in `row` (also in the middle of an assignment).
+    const T &at(int row) const { return *m_rows.at(row); }
 
     // Makes the content equal to `next`. Equal keys are paired in order of appearance, so a
     // list may hold a key twice.
-    void assign(const QList<T> &next) {
-        const int oldCount = m_items.size();
+    void assign(const QList<T> &nextList) {
+        const int oldCount = int(m_rows.size());
+        // Rows point into two stable buffers while they are being rearranged: the previous
+        // list's and the new one's. Moving a row moves a pointer, not a record.
+        const QList<T> previous = m_items;
+        const QList<T> next = nextList;
         using Key = std::pair<qint64, int>;
         const auto keysOf = [this](const QList<T> &list) {
             std::vector<Key> keys;
@@ -57,7 +88,7 @@ public:
             }
             return keys;
         };
-        std::vector<Key> cur = keysOf(m_items);
+        std::vector<Key> cur = keysOf(previous);
         const std::vector<Key> target = keysOf(next);
         QHash<Key, int> targetRow;
         targetRow.reserve(int(target.size()));
@@ -72,7 +103,7 @@ public:
             while (first > 0 && !targetRow.contains(cur[first - 1]))
                 --first;
             beginRemoveRows({}, first, i);
-            m_items.remove(first, i - first + 1);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
             cur.erase(cur.begin() + first, cur.begin() + i + 1);
             endRemoveRows();
             i = first;
@@ -80,57 +111,99 @@ public:
 
         // Rows on a longest increasing run of target positions stay; every other row is moved
         // (or inserted) right after its predecessor in the target order, in target order.
-        std::vector<int> order(cur.size());
-        for (size_t i = 0; i < cur.size(); ++i)
+        const int n = int(target.size());
+        const int m = int(cur.size());
+        std::vector<int> order(m);
+        std::vector<int> curOf(n, -1);
+        for (int i = 0; i < m; ++i) {
             order[i] = targetRow.value(cur[i]);
+            curOf[order[i]] = i;
+        }
         const std::vector<bool> stays = stayMask(order);
-        std::vector<bool> staysAt(target.size(), false);
-        for (size_t i = 0; i < cur.size(); ++i)
-            staysAt[order[i]] = stays[i];
 
-        const auto rowOf = [&cur](const Key &k) {
-            return int(std::find(cur.begin(), cur.end(), k) - cur.begin());
-        };
-        for (int t = 0; t < int(target.size()); ++t) {
-            if (staysAt[t])
+        // Row order is label order. Current rows are labelled (i + 1) * (n + 2); a row placed
+        // after an anchor (the start, or a row that stays) takes the anchor's label plus its
+        // place in the chain, which stays below the next current label. Counting the labels
+        // below a label gives its row.
+        const auto initialLabel = [n](int i) { return qint64(i + 1) * (n + 2); };
+        std::vector<qint64> finalLabel(n);
+        qint64 anchor = 0;
+        qint64 chain = 0;
+        for (int t = 0; t < n; ++t) {
+            if (curOf[t] >= 0 && stays[curOf[t]]) {
+                anchor = initialLabel(curOf[t]);
+                chain = 0;
+                finalLabel[t] = anchor;
+            } else {
+                finalLabel[t] = anchor + ++chain;
+            }
+        }
+        std::vector<qint64> universe;
+        universe.reserve(m + n);
+        for (int i = 0; i < m; ++i)
+            universe.push_back(initialLabel(i));
+        for (int t = 0; t < n; ++t) {
+            if (!(curOf[t] >= 0 && stays[curOf[t]]))
+                universe.push_back(finalLabel[t]);
+        }
+        std::sort(universe.begin(), universe.end());
+        LabelCounter live(universe);
+        for (int i = 0; i < m; ++i)
+            live.add(initialLabel(i), 1);
+
+        for (int t = 0; t < n; ++t) {
+            const int i = curOf[t];
+            if (i >= 0 && stays[i])
                 continue;
-            const int dest = t == 0 ? 0 : rowOf(target[t - 1]) + 1;
-            const int from = rowOf(target[t]);
-            if (from == int(cur.size())) {
+            const qint64 label = finalLabel[t];
+            const int dest = live.countBelow(label);
+            if (i < 0) {
                 beginInsertRows({}, dest, dest);
-                m_items.insert(dest, next.at(t));
-                cur.insert(cur.begin() + dest, target[t]);
+                m_rows.insert(m_rows.begin() + dest, next.constData() + t);
+                live.add(label, 1);
                 endInsertRows();
                 continue;
             }
+            const int from = live.countBelow(initialLabel(i));
+            live.add(initialLabel(i), -1);
+            live.add(label, 1);
             if (dest == from || dest == from + 1)
                 continue;
-            const int to = dest > from ? dest - 1 : dest;
             notifyMoveBegin(from, dest);
-            m_items.move(from, to);
-            const Key k = cur[from];
-            cur.erase(cur.begin() + from);
-            cur.insert(cur.begin() + to, k);
+            moveOne(m_rows, from, dest > from ? dest - 1 : dest);
             endMoveRows();
         }
 
         // Same rows, possibly new values.
-        for (int i = 0; i < m_items.size(); ++i) {
-            const QList<int> roles = derived().changedRoles(m_items.at(i), next.at(i));
-            m_items[i] = next.at(i);
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            const T *now = next.constData() + i;
+            if (m_rows[i] == now)
+                continue;
+            const QList<int> roles = derived().changedRoles(*m_rows[i], *now);
+            m_rows[i] = now;
             if (roles.isEmpty())
                 continue;
             const QModelIndex idx = index(i);
             Q_EMIT dataChanged(idx, idx, roles);
         }
 
-        if (m_items.size() != oldCount)
+        m_items = next;
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            m_rows[i] = m_items.constData() + i;
+        if (int(m_rows.size()) != oldCount)
             Q_EMIT countChanged();
     }
 
-protected:
-    QList<T> m_items;
-
 private:
+    template <class V> static void moveOne(std::vector<V> &v, int from, int to) {
+        if (from < to)
+            std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+        else
+            std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
+    }
     const Derived &derived() const { return static_cast<const Derived &>(*this); }
+
+    QList<T> m_items;
+    // What each row shows; points into m_items between assignments.
+    std::vector<const T *> m_rows;
 };

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "catalogue/proxy.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 
 #include <chrono>
 #include <functional>
@@ -17,6 +21,26 @@ struct QualitySample {
     std::optional<int> latencyMs; // none: the probe failed
 
     bool operator==(const QualitySample &) const = default;
+};
+
+// One ranked proxy.
+struct ScoredServer {
+    Q_GADGET
+    Q_PROPERTY(Proxy server MEMBER server CONSTANT)
+    Q_PROPERTY(double score MEMBER score CONSTANT)
+    Q_PROPERTY(QVariant latencyMs READ latencyValue CONSTANT)
+    Q_PROPERTY(QVariant stability READ stabilityValue CONSTANT)
+    Q_PROPERTY(int stabilityPercent READ stabilityPercent CONSTANT)
+public:
+    Proxy server;
+    double score = 0;                // 0..1, higher is better
+    std::optional<int> latencyMs;    // this run's latency, else the typical one from the history
+    std::optional<double> stability; // none: no history
+
+    // stability × 100 rounded half away from zero; 0 without a history.
+    int stabilityPercent() const;
+    QVariant latencyValue() const { return latencyMs ? QVariant(*latencyMs) : QVariant(); }
+    QVariant stabilityValue() const { return stability ? QVariant(*stability) : QVariant(); }
 };
 
 // Measures from this device whether a host and port accept a TCP connection, keeps a short
@@ -63,6 +87,20 @@ public:
     std::optional<double> stabilityFor(const QString &host, const QString &port) const;
     std::optional<int> typicalLatency(const QString &host, const QString &port) const;
 
+    // The score of one proxy from its history, its rating and `live`, the latency of this run.
+    ScoredServer scoreOne(const Proxy &server, std::optional<int> live) const;
+    // Every proxy scored, best first. `live` maps keyFor(address, port) to this run's latency;
+    // a proxy without an entry counts as one whose probe failed.
+    QList<ScoredServer> rank(const QList<Proxy> &servers,
+                             const QHash<QString, std::optional<int>> &live) const;
+
+    // For QML: the same figures as variants (undefined for none), and a probe that reports
+    // through probeFinished.
+    Q_INVOKABLE QVariantList historyList(const QString &host, const QString &port) const;
+    Q_INVOKABLE QVariant stabilityValue(const QString &host, const QString &port) const;
+    Q_INVOKABLE QVariant typicalLatencyValue(const QString &host, const QString &port) const;
+    Q_INVOKABLE void startProbe(const QString &host, const QString &port);
+
     // Test seams: the time samples are stamped with, and the bound of a probe.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setProbeTimeout(std::chrono::milliseconds timeout) { m_probeTimeout = timeout; }
@@ -71,10 +109,17 @@ public:
 Q_SIGNALS:
     // A sample was stored for keyFor(host, port).
     void historyChanged(const QString &key);
+    // A probe started by startProbe ended; `latencyMs` is undefined when it failed.
+    void probeFinished(const QString &key, const QVariant &latencyMs);
 
 private:
+    static std::optional<QString> storedText(const QString &host, const QString &port);
+    QCoro::Task<> runProbe(QString host, QString port);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
     std::function<QDateTime()> m_clock;
     std::chrono::milliseconds m_probeTimeout = defaultProbeTimeout;
 };
+
+Q_DECLARE_METATYPE(QualitySample)
+Q_DECLARE_METATYPE(ScoredServer)

@@ -21,9 +21,9 @@ public:
         return a.text == b.text ? QList<int>{} : QList<int>{TextRole};
     }
     QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid() || index.row() >= m_items.size())
+        if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const Row &r = m_items.at(index.row());
+        const Row &r = at(index.row());
         return role == IdRole ? QVariant(r.id) : role == TextRole ? QVariant(r.text) : QVariant();
     }
     QHash<int, QByteArray> roleNames() const override { return {{IdRole, "id"}, {TextRole, "text"}}; }

@@ -23,6 +23,16 @@ QDateTime atMinute(qint64 minutes, int extraSecs = 0) {
     return QDateTime::fromMSecsSinceEpoch(minutes * 60000 + extraSecs * 1000LL, Qt::UTC);
 }
 
+Proxy proxy(qint64 id, const QString &address, const QString &port, int percent) {
+    Proxy p;
+    p.id = id;
+    p.address = address;
+    p.port = port;
+    p.percent = percent;
+    p.secret = QStringLiteral("ee00112233445566778899aabbccddeeff");
+    return p;
+}
+
 } // namespace
 
 class TestQualityService : public QObject {
@@ -274,6 +284,74 @@ private Q_SLOTS:
         m_service->setProbeTimeout(300ms);
         QCOMPARE(QCoro::waitFor(m_service->probe("127.0.0.1", QString::number(server.serverPort()))),
                  std::nullopt);
+    }
+
+    void scores_data() {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<int>("live"); // -1: none
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<int>("latency");      // -1: none
+        QTest::addColumn<double>("stability"); // -1: none
+        QTest::addColumn<int>("stabilityPercent");
+        QString eighteenOf24;
+        for (int i = 0; i < 24; ++i)
+            eighteenOf24 += QString("%1%2:%3").arg(i ? "," : "").arg(i + 1).arg(i < 18 ? 100 : -1);
+        QTest::newRow("live 300, rating 80, steady 0.75")
+            << eighteenOf24 << 300 << 80 << 0.7875 << 300 << 0.75 << 75;
+        QTest::newRow("never probed counts the rating twice") << "" << -1 << 60 << 0.55 << -1 << -1.0 << 0;
+        QTest::newRow("only failures and a failed probe") << "1:-1,2:-1" << -1 << 90 << 0.0 << -1 << 0.0 << 0;
+        QTest::newRow("only failures but a live answer")
+            << "1:-1,2:-1" << 300 << 80 << 0.5 * 0.8 + 0.25 * 0.8 << 300 << 0.0 << 0;
+        QTest::newRow("failed probe falls back to the typical latency")
+            << "1:150,2:-1" << -1 << 40 << 0.5 * 0.9 + 0.25 * 0.4 + 0.25 * 0.5 << 150 << 0.5 << 50;
+        QTest::newRow("0 ms is the best latency") << "" << 0 << 0 << 0.5 << 0 << -1.0 << 0;
+        QTest::newRow("750 ms is half") << "" << 750 << 0 << 0.25 << 750 << -1.0 << 0;
+        QTest::newRow("1500 ms and slower count nothing") << "" << 4000 << 100 << 0.5 << 4000 << -1.0 << 0;
+        QTest::newRow("rating above 100 counts as 100") << "" << -1 << 150 << 0.75 << -1 << -1.0 << 0;
+        QTest::newRow("negative rating counts as 0") << "" << -1 << -20 << 0.25 << -1 << -1.0 << 0;
+        QTest::newRow("percent rounds half away from zero")
+            << "1:10,2:-1,3:-1,4:-1,5:-1,6:-1,7:-1,8:-1" << 10 << 0 << 0.5 * (1 - 10 / 1500.0) + 0.25 * 0.125
+            << 10 << 0.125 << 13;
+    }
+    void scores() {
+        QFETCH(QString, history);
+        QFETCH(int, live);
+        QFETCH(int, percent);
+        QFETCH(double, score);
+        QFETCH(int, latency);
+        QFETCH(double, stability);
+        QFETCH(int, stabilityPercent);
+        store("203.0.113.7", "443", history);
+        const Proxy p = proxy(1, "203.0.113.7", "443", percent);
+        const ScoredServer s = m_service->scoreOne(p, live < 0 ? std::nullopt : std::optional<int>(live));
+        QVERIFY2(qAbs(s.score - score) < 1e-12, qPrintable(QString::number(s.score, 'g', 17)));
+        QCOMPARE(s.latencyMs.value_or(-1), latency);
+        QCOMPARE(s.stability.value_or(-1.0), stability);
+        QCOMPARE(s.stabilityPercent(), stabilityPercent);
+        QCOMPARE(s.server, p);
+    }
+
+    void rankOrdersByScore() {
+        store("a", "1", "1:100,2:100");
+        store("b", "1", "1:-1,2:-1");
+        store("c", "1", "1:900");
+        const QList<Proxy> servers{proxy(1, "a", "1", 50), proxy(2, "b", "1", 100), proxy(3, "c", "1", 70),
+                                   proxy(4, "d", "1", 10)};
+        const QList<Proxy> copy = servers;
+        // a answers fast now; b and c fail now; d was not probed (no entry).
+        const QHash<QString, std::optional<int>> live{
+            {"a:1", 60}, {"b:1", std::nullopt}, {"c:1", std::nullopt}};
+        const QList<ScoredServer> ranked = m_service->rank(servers, live);
+        QList<qint64> ids;
+        for (const ScoredServer &s : ranked)
+            ids << s.server.id;
+        // a: .5*.96+.125+.25 = .855; c: .5*.4+.175+.25 = .625; d: .25+.025+.025 = .3; b: 0
+        QCOMPARE(ids, (QList<qint64>{1, 3, 4, 2}));
+        QCOMPARE(ranked[0].latencyMs, std::optional<int>(60));
+        QCOMPARE(ranked[1].latencyMs, std::optional<int>(900)); // from the history
+        QCOMPARE(ranked[3].score, 0.0);
+        QCOMPARE(servers, copy);
     }
 
     void instanceRegistersOnce() {
