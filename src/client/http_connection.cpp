@@ -357,7 +357,7 @@ QCoro::Task<QString> httpConnection::sendUserInfo(const QString &key, const QStr
 
 QCoro::Task<QString> httpConnection::_sessionToken() {
     if (m_token)
-        co_return *m_token;
+        co_return QString(*m_token); // a copy: QCoro moves from a non-const lvalue given to co_return
     const std::optional<QString> stored = co_await SQLiteDbProvider::db()->getSessionToken();
     if (stored && !stored->isEmpty()) {
         m_token = *stored;
