@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Layouts
+import Ombrel
+
+// One history or favourite row: the two text lines, a heart that follows the favourites
+// and a copy button. A tap elsewhere on the card acts on the link again: a V2Ray profile
+// is copied, a Telegram link is opened.
+OmbrelCard {
+    id: tile
+
+    required property string title
+    required property string subtitle
+    required property string url
+    // The link is among the favourites (the list models keep this current).
+    property bool favorite: false
+    property bool isV2ray: false
+    // The view that asked, for the snack bar or dialog an action may show.
+    property QtObject actionContext: tile
+
+    spacing: 16
+    tapAction: () => AdsService.perform(tile.actionContext, tile.isV2ray ? "copy" : "launch", tile.url)
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+
+    RowLayout {
+        width: tile.availableWidth
+        spacing: 4
+
+        Column {
+            Layout.fillWidth: true
+            spacing: 2
+            OmbrelText {
+                objectName: "tileTitle"
+                width: parent.width
+                textStyle: "titleMedium"
+                text: tile.title
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignLeft
+            }
+            OmbrelText {
+                objectName: "tileSubtitle"
+                width: parent.width
+                textStyle: "bodySmall"
+                text: tile.subtitle
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+        BarIconButton {
+            objectName: "heartButton"
+            iconName: tile.favorite ? "favorite" : "favorite_border"
+            iconColor: tile.favorite ? "#FF4D6D" : (Theme.outline.a > 0 ? Theme.outline : Theme.onBackground)
+            tip: Tr.t(tile.favorite ? "activity.removeFav" : "activity.addFav")
+            onClicked: ActivityController.startToggleFavorite(tile.url)
+        }
+        BarIconButton {
+            objectName: "copyButton"
+            iconName: "content_copy"
+            outlined: true
+            iconSize: 22
+            tip: Tr.t("common.copy")
+            onClicked: AdsService.perform(tile.actionContext, "copy", tile.url)
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// Route "/Feedback": a free-text message to the service with an optional contact. Send is
+// enabled once the trimmed message has at least eight characters.
+PushedPage {
+    id: screen
+
+    readonly property alias form: form
+    readonly property alias resultDialog: resultDialog
+    readonly property alias sendingDialog: sendingDialog
+
+    function send() {
+        if (!form.canSend)
+            return
+        screen.forceActiveFocus()
+        form.send()
+    }
+
+    title: Tr.t("more.feedback")
+
+    FeedbackForm {
+        id: form
+        onSendingChanged: sending ? sendingDialog.open() : sendingDialog.close()
+        onFinished: (ok, messageKey) => resultDialog.show(Tr.t(messageKey))
+    }
+    SendingDialog { id: sendingDialog; objectName: "sendingDialog"; message: Tr.t("feedback.sending") }
+    OutcomeDialog { id: resultDialog; objectName: "resultDialog" }
+
+    GradientPanel {
+        width: parent.width
+        Column {
+            width: parent.width
+            spacing: 0
+            Rectangle {
+                width: 76
+                height: 76
+                radius: 38
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: Theme.withAlpha(Theme.primary, 0.14)
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "rate_review"
+                    outlined: true
+                    size: 36
+                    color: Theme.primary
+                }
+            }
+            Item { width: 1; height: 14 }
+            OmbrelText {
+                width: parent.width
+                textStyle: "headlineSmall"
+                text: Tr.t("feedback.heroTitle")
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Item { width: 1; height: 6 }
+            OmbrelText {
+                width: parent.width
+                textStyle: "bodyMedium"
+                text: Tr.t("feedback.heroSubtitle")
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+
+    FieldCaption { width: parent.width; topPadding: 22; text: Tr.t("feedback.contactLabel") }
+    IconTextField {
+        objectName: "contactField"
+        width: parent.width
+        leadingIcon: "alternate_email"
+        hint: Tr.t("feedback.contactHint")
+        text: form.contact
+        onTextChanged: form.contact = text
+    }
+
+    FieldCaption { width: parent.width; text: Tr.t("feedback.messageLabel") }
+    FormTextArea {
+        objectName: "messageField"
+        width: parent.width
+        minLines: 5
+        maxLines: 8
+        hint: Tr.t("feedback.messageHint")
+        inputMethodHints: Qt.ImhMultiLine
+        text: form.message
+        onTextChanged: form.message = text
+    }
+
+    Item { width: 1; height: 24 }
+    FilledButton {
+        objectName: "sendButton"
+        width: parent.width
+        iconName: "send"
+        text: Tr.t("feedback.send")
+        enabled: form.canSend && !form.sending
+        onClicked: screen.send()
+    }
+}
