@@ -12,8 +12,8 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qtqml-models qml6-module-qt-labs-platform
   qcoro-qt6-dev libssl-dev libqrencode-dev qtkeychain-qt6-dev
-  qt6-httpserver-dev libqt6sql6-sqlite qt6-l10n-tools
-  fonts-roboto nodejs npm xdg-utils ccache
+  qt6-httpserver-dev libqt6sql6-sqlite
+  fonts-roboto xdg-utils ccache
 )
 
 missing=()
@@ -29,10 +29,17 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# npm comes with some Node.js builds and as its own package with Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get install -y -qq --no-install-recommends npm || echo "setup: npm unavailable" >&2
+fi
+
 # Fonts are fetched, not committed. The app falls back to system fonts without them,
 # so a failure here is reported and does not stop the build.
 FONT_DIR=.cache/fonts
-if [ ! -f "$FONT_DIR/.complete" ]; then
+if [ ! -f "$FONT_DIR/.complete" ] && command -v npm >/dev/null 2>&1; then
   mkdir -p "$FONT_DIR" .cache/npm
   if (cd .cache/npm && npm install --silent --no-audit --no-fund --no-save \
         vazirmatn@33 @fortawesome/fontawesome-free@6 material-icons@1 >/dev/null 2>&1); then

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -14,14 +15,19 @@
 //  - put: permanent, available at once; the object's onInit() (when it has one) runs
 //    before put returns, so the next registration can already look it up;
 //  - lazyPut: a factory run on the first lookup, whose object is then returned on every
-//    lookup (the factory stays, so a dropped object is made again);
+//    lookup (the factory stays, so a dropped object is made again); its onInit() runs
+//    once it is registered, so the hook may look up its own type;
 //  - putAsync: an asynchronous factory; its result becomes a permanent registration when
-//    it completes, without holding up the registrations after it.
-// A lookup of a type that is not (yet) registered throws std::logic_error.
+//    it completes, without holding up the registrations after it. A factory that throws
+//    leaves the type unregistered and writes one log line.
+// A lookup of a type that is not (yet) registered throws std::logic_error, as does a lazy
+// factory that looks up its own type while making it.
 class ServiceLocator {
 public:
     template <class T> static T *put(T *object) {
         Entry &e = entries()[std::type_index(typeid(T))];
+        if (e.object.get() == object)
+            return object; // already registered: a second owner would delete it twice
         e.object = std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); });
         e.permanent = true;
         callOnInit(object);
@@ -31,9 +37,7 @@ public:
     template <class T> static void lazyPut(std::function<T *()> factory) {
         Entry &e = entries()[std::type_index(typeid(T))];
         e.factory = [factory]() -> std::shared_ptr<void> {
-            T *object = factory();
-            callOnInit(object);
-            return std::shared_ptr<void>(object, [](void *p) { delete static_cast<T *>(p); });
+            return std::shared_ptr<void>(factory(), [](void *p) { delete static_cast<T *>(p); });
         };
     }
 
@@ -49,7 +53,18 @@ public:
         if (!e.object) {
             if (!e.factory)
                 throw std::logic_error(std::string("ServiceLocator: not ready: ") + typeid(T).name());
-            e.object = e.factory();
+            if (e.making)
+                throw std::logic_error(std::string("ServiceLocator: made while making: ") + typeid(T).name());
+            e.making = true;
+            try {
+                e.object = e.factory();
+            } catch (...) {
+                e.making = false;
+                throw;
+            }
+            e.making = false;
+            // Stored before its start hook runs, so the hook may look its own type up.
+            callOnInit(static_cast<T *>(e.object.get()));
         }
         return static_cast<T *>(e.object.get());
     }
@@ -68,6 +83,7 @@ public:
 
     // Deletes every object and registration (tests, and the end of the process).
     static void reset() {
+        ++epoch();
         auto old = std::move(entries());
         entries().clear();
         old.clear();
@@ -78,7 +94,13 @@ private:
         std::shared_ptr<void> object;
         std::function<std::shared_ptr<void>()> factory;
         bool permanent = false;
+        bool making = false;
     };
+
+    static unsigned &epoch() {
+        static unsigned value = 0;
+        return value;
+    }
 
     static std::unordered_map<std::type_index, Entry> &entries() {
         static std::unordered_map<std::type_index, Entry> map;
@@ -91,8 +113,23 @@ private:
     }
 
     template <class T> static QCoro::Task<> runAsync(std::function<QCoro::Task<T *>()> factory) {
-        T *object = co_await factory();
-        if (object)
-            put<T>(object);
+        const unsigned startedIn = epoch();
+        T *object = nullptr;
+        try {
+            object = co_await factory();
+        } catch (const std::exception &e) {
+            qWarning("ServiceLocator: %s was not registered: %s", typeid(T).name(), e.what());
+            co_return;
+        } catch (...) {
+            qWarning("ServiceLocator: %s was not registered", typeid(T).name());
+            co_return;
+        }
+        if (!object)
+            co_return;
+        if (startedIn != epoch()) {
+            delete object; // the registrations it was meant for were reset meanwhile
+            co_return;
+        }
+        put<T>(object);
     }
 };

@@ -1,7 +1,6 @@
 #include "platform/pref_store.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +10,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace {
 
@@ -101,11 +102,18 @@ void PrefStore::load() {
     f.close();
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         // A damaged store must not stop every start: keep it for inspection, start empty.
-        m_quarantined = m_path + QStringLiteral(".corrupt-") +
-                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
-        QFile::rename(m_path, m_quarantined);
-        qWarning("preferences: %s could not be read and was kept as %s; starting empty", qPrintable(m_path),
-                 qPrintable(m_quarantined));
+        const QString stem = m_path + QStringLiteral(".corrupt-") +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
+        QString aside = stem;
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = stem + QLatin1Char('-') + QString::number(n);
+        if (QFile::rename(m_path, aside)) {
+            m_quarantined = aside;
+            qWarning("preferences: %s could not be read and was kept as %s; starting empty",
+                     qPrintable(m_path), qPrintable(aside));
+        } else {
+            qWarning("preferences: %s could not be read nor moved aside; starting empty", qPrintable(m_path));
+        }
         return;
     }
     const QJsonObject root = doc.object();
@@ -119,43 +127,65 @@ bool PrefStore::flush() {
     m_timer.stop();
     if (!m_dirty)
         return true;
-    m_dirty = false;
 
     QJsonObject root;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         root.insert(it.key(), encode(it.value()));
 
     const QFileInfo info(m_path);
-    QDir dir = info.dir();
-    if (!dir.exists()) {
-        dir.mkpath(QStringLiteral("."));
-        QFile::setPermissions(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString dirPath = info.absolutePath();
+    if (!QFileInfo::exists(dirPath)) {
+        // Made owner-only in one step, never briefly open to others.
+        QDir().mkpath(QFileInfo(dirPath).absolutePath());
+        QDir().mkdir(dirPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QSaveFile out(m_path);
     bool ok = out.open(QIODevice::WriteOnly);
     if (ok) {
-        out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-        ok = out.commit();
+        ok = out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ok = ok && out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) >= 0;
+        ok = ok && out.commit();
     }
-    if (!ok)
-        qWarning("preferences: cannot write %s: %s", qPrintable(m_path), qPrintable(out.errorString()));
-    else
+    if (ok) {
         ++m_writeCount;
+        m_dirty = false;
+    } else {
+        // Kept dirty: the values stay in memory and the next write (or exit) tries again.
+        qWarning("preferences: cannot write %s: %s", qPrintable(m_path), qPrintable(out.errorString()));
+    }
+    m_flushedGeneration = m_generation;
     Q_EMIT saved();
+    resumeWaiters();
     return ok;
 }
 
+void PrefStore::resumeWaiters() {
+    if (m_waiters.empty())
+        return;
+    // Resumed from the event loop, not from inside flush(): the writers' own code then never
+    // runs in the middle of a timer slot, an exit handler or this store's destructor.
+    auto waiters = std::exchange(m_waiters, {});
+    auto *app = QCoreApplication::instance();
+    for (std::coroutine_handle<> h : waiters) {
+        if (app)
+            QMetaObject::invokeMethod(
+                app, [h] { h.resume(); }, Qt::QueuedConnection);
+        else
+            h.resume();
+    }
+}
+
 QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {
-    if (value.isNull())
+    if (!value.isValid())
         m_values.remove(key);
     else
         m_values.insert(key, std::move(value));
     m_dirty = true;
+    const quint64 generation = ++m_generation;
     if (!m_timer.isActive())
         m_timer.start();
     Q_EMIT changed(key);
-    co_await qCoro(this, &PrefStore::saved);
+    co_await WriteAwaiter{this, generation};
 }
 
 std::optional<bool> PrefStore::getBool(const QString &key) const {
@@ -209,6 +239,6 @@ PrefStore *StorageManager::init(const QString &path) {
 }
 
 void StorageManager::shutdown() {
-    delete prefs;
-    prefs = nullptr;
+    // Cleared first so that code running during the final flush sees no store.
+    delete std::exchange(prefs, nullptr);
 }

@@ -8,12 +8,15 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <coroutine>
 #include <optional>
+#include <vector>
 
 // The per-user preference store: a typed key-value map held in memory (every read sees
 // every write at once) and persisted as JSON. Writes are coalesced: a burst of writes
 // within the save delay costs one atomic file write. Awaiting a write resumes once the
-// value is on disk.
+// value is on disk; a failed file write is logged, resumes its writers all the same and is
+// tried again with the next write or at exit.
 class PrefStore : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +59,18 @@ Q_SIGNALS:
     void changed(const QString &key);
 
 private:
+    // Suspends a writer until a file write that includes its change has been attempted.
+    struct WriteAwaiter {
+        PrefStore *store;
+        quint64 generation;
+        bool await_ready() const noexcept { return store->m_flushedGeneration >= generation; }
+        void await_suspend(std::coroutine_handle<> h) { store->m_waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+
     void load();
     QCoro::Task<> put(const QString &key, QVariant value);
+    void resumeWaiters();
 
     QString m_path;
     QString m_quarantined;
@@ -65,6 +78,9 @@ private:
     QTimer m_timer;
     bool m_dirty = false;
     int m_writeCount = 0;
+    quint64 m_generation = 0;
+    quint64 m_flushedGeneration = 0;
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
 // Holder of the opened store. Readers treat a null `prefs` as a store holding no value.

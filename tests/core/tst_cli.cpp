@@ -1,0 +1,137 @@
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString cliPath() {
+    return qEnvironmentVariable("OMBREL_BIN_DIR") + u"/ombrel-cli"_s;
+}
+
+Run runCli(const QStringList &args, const QByteArray &input = {}) {
+    QProcess p;
+    p.start(cliPath(), args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished() || p.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QList<QJsonObject> objects(const QByteArray &out) {
+    QList<QJsonObject> result;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        result.append(error.error == QJsonParseError::NoError ? doc.object()
+                                                              : QJsonObject{{u"unreadable"_s, true}});
+    }
+    return result;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void inspectArgument();
+    void inspectStandardInput();
+    void badCommand_data();
+    void badCommand();
+};
+
+void TestCli::initTestCase() {
+    QVERIFY2(QFileInfo(cliPath()).isExecutable(),
+             qPrintable(u"ombrel-cli not built at "_s + cliPath() + u" (OMBREL_BIN_DIR)"_s));
+}
+
+void TestCli::inspectArgument() {
+    const Run run = runCli(
+        {u"inspect"_s, u"vless://id@1.2.3.4:443?type=ws&security=tls#%F0%9F%87%A9%F0%9F%87%AA%20Node"_s});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> out = objects(run.out);
+    QCOMPARE(out.size(), 1);
+    const QJsonObject expected{
+        {u"scheme"_s, u"vless"_s},
+        {u"isJson"_s, false},
+        {u"host"_s, u"1.2.3.4"_s},
+        {u"port"_s, u"443"_s},
+        {u"type"_s, u"ws"_s},
+        {u"security"_s, u"tls"_s},
+        {u"name"_s, u"🇩🇪 Node"_s},
+        {u"protocolLabel"_s, u"VLESS"_s},
+        {u"badgeLabel"_s, u"VLESS"_s},
+        {u"typeLabel"_s, u"ws + tls"_s},
+        {u"shortEndpoint"_s, u"1.2.3.4:443"_s},
+        {u"historyLabel"_s, u"VLESS · ws + tls · 1.2.3.4:443"_s},
+        {u"isUdp"_s, false},
+        {u"fitsInQr"_s, true},
+        {u"isV2rayLink"_s, true},
+        {u"country"_s, QJsonObject{{u"code"_s, u"DE"_s},
+                                   {u"flag"_s, u"🇩🇪"_s},
+                                   {u"nameEn"_s, u"Germany"_s},
+                                   {u"nameFa"_s, u"آلمان"_s}}},
+    };
+    QCOMPARE(out.first(), expected);
+}
+
+// One profile per line; a one-line JSON configuration is one profile; blank lines and CRLF
+// endings are tolerated.
+void TestCli::inspectStandardInput() {
+    const QByteArray input =
+        "hy2://pw@h:443#x\r\n"
+        "\n"
+        R"({"remarks":"سرور ایران","outbounds":[{"protocol":"freedom"},)"
+        R"({"protocol":"shadowsocks","settings":{"servers":[{"address":"s","port":8388}]}}]})"
+        "\n"
+        "socks5://h:1080";
+    const Run run = runCli({u"inspect"_s}, input);
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> out = objects(run.out);
+    QCOMPARE(out.size(), 3);
+
+    QCOMPARE(out[0].value(u"scheme"_s), u"hy2"_s);
+    QCOMPARE(out[0].value(u"isUdp"_s), true);
+    QCOMPARE(out[0].value(u"name"_s), u"x"_s);
+    QVERIFY(out[0].value(u"country"_s).isNull());
+
+    QCOMPARE(out[1].value(u"badgeLabel"_s), u"SS · JSON"_s);
+    QCOMPARE(out[1].value(u"historyLabel"_s), u"SS · JSON · tcp · s:8388"_s);
+    QCOMPARE(out[1].value(u"country"_s).toObject().value(u"code"_s), u"IR"_s);
+
+    QCOMPARE(out[2].value(u"isV2rayLink"_s), false);
+    QCOMPARE(out[2].value(u"typeLabel"_s), u"SOCKS5"_s);
+}
+
+void TestCli::badCommand_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no command") << QStringList();
+    QTest::newRow("unknown command") << QStringList{u"inspcet"_s, u"vless://h"_s};
+}
+
+void TestCli::badCommand() {
+    QFETCH(QStringList, args);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("Usage: ombrel-cli inspect"), run.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

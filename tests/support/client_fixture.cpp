@@ -1,0 +1,51 @@
+#include "client_fixture.h"
+
+#include "app/static.h"
+#include "client/http_connection.h"
+#include "client/secret_store.h"
+#include "platform/pref_store.h"
+#include "task_runner.h"
+
+ClientFixture::ClientFixture(const QString &baseUrl) {
+    StorageManager::shutdown();
+    StorageManager::init(prefsPath());
+    StorageManager::prefs->setSaveDelay(0);
+    SecretStore::setInstance(std::make_unique<PrefSecretStore>());
+    Static::reset();
+    if (!baseUrl.isEmpty())
+        Static::baseUrl = baseUrl;
+    httpConnection *con = httpConnection::con();
+    con->clearToken();
+    con->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
+    con->setPingTimeout(httpConnection::defaultPingTimeout);
+    con->setClock({});
+    con->setNetworkAccessManager(nullptr);
+}
+
+ClientFixture::~ClientFixture() {
+    httpConnection *con = httpConnection::con();
+    con->clearToken();
+    con->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
+    con->setPingTimeout(httpConnection::defaultPingTimeout);
+    con->setClock({});
+    con->setNetworkAccessManager(nullptr);
+    SecretStore::setInstance(nullptr);
+    StorageManager::shutdown();
+    Static::reset();
+}
+
+PrefStore *ClientFixture::prefs() const {
+    return StorageManager::prefs;
+}
+
+QString ClientFixture::prefsPath() const {
+    return m_dir.filePath(QStringLiteral("preferences.json"));
+}
+
+void ClientFixture::storeDeviceKey(const QString &key) {
+    runTask(StorageManager::prefs->setString(QStringLiteral("deviceId"), key));
+}
+
+void ClientFixture::storeSessionToken(const QString &token) {
+    runTask(StorageManager::prefs->setString(QStringLiteral("sessionToken"), token));
+}

@@ -1,0 +1,137 @@
+#include "test_http_server.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+QByteArray RecordedRequest::header(const QByteArray &name) const {
+    for (const auto &[n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+QList<QByteArray> RecordedRequest::headerNames() const {
+    QList<QByteArray> out;
+    for (const auto &h : headers)
+        out << h.first;
+    return out;
+}
+
+QList<QPair<QString, QString>> RecordedRequest::form() const {
+    auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    };
+    QList<QPair<QString, QString>> out;
+    if (body.isEmpty())
+        return out;
+    for (const QByteArray &pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        out.append({decode(pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1))});
+    }
+    return out;
+}
+
+QString RecordedRequest::field(const QString &name) const {
+    for (const auto &[n, v] : form())
+        if (n == name)
+            return v;
+    return {};
+}
+
+TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+TestHttpServer::~TestHttpServer() {
+    m_server.close();
+    for (QTcpSocket *s : m_buffers.keys())
+        s->abort();
+}
+
+QString TestHttpServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+}
+
+quint16 TestHttpServer::refusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void TestHttpServer::onNewConnection() {
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::onReadyRead(QTcpSocket *socket) {
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    qint64 length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    length = request.header("Content-Length").toLongLong();
+    if (buffer.size() < end + 4 + length)
+        return; // the body is still coming
+    request.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    requests.append(request);
+    answer(socket, request);
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
+    const CannedReply reply = m_handler ? m_handler(request) : CannedReply::json(R"({"success":true})");
+    switch (reply.kind) {
+    case CannedReply::Kind::NeverAnswer:
+        return;
+    case CannedReply::Kind::Endless: {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
+                      "\r\nConnection: close\r\n\r\n");
+        const QByteArray chunk(64 * 1024, ' ');
+        auto feed = [this, socket, chunk] {
+            // Keep a little queued so the writer follows the reader's pace.
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * chunk.size() && endlessBytesSent < qint64(1) << 30) {
+                socket->write(chunk);
+                endlessBytesSent += chunk.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        feed();
+        return;
+    }
+    case CannedReply::Kind::Answer:
+        break;
+    }
+    const qint64 length = reply.declaredLength.value_or(reply.body.size());
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+    if (!reply.contentType.isEmpty())
+        head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    socket->write(head + reply.body);
+    if (!reply.declaredLength)
+        socket->disconnectFromHost();
+}

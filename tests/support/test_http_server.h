@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+// One request as it arrived on the wire.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;
+    QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
+    QByteArray body;
+
+    // The value of the first header named `name` (case-insensitive), or empty.
+    QByteArray header(const QByteArray &name) const;
+    // Header names in arrival order.
+    QList<QByteArray> headerNames() const;
+    // The form body decoded: "+" as space, %XX as bytes, read as UTF-8.
+    QList<QPair<QString, QString>> form() const;
+    QString field(const QString &name) const;
+};
+
+// What the server does with one request.
+struct CannedReply {
+    enum class Kind {
+        Answer,      // status line, headers and body, then close
+        NeverAnswer, // read the request, then stay silent with the connection open
+        Endless,     // status 200 without a length, then body bytes until the client leaves
+    };
+    Kind kind = Kind::Answer;
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    // Announce this Content-Length instead of the body's; the connection then stays open
+    // after the body (the rest never comes).
+    std::optional<qint64> declaredLength;
+
+    static CannedReply json(const QByteArray &body, int status = 200) {
+        return {Kind::Answer, status, "application/json", body, {}};
+    }
+    static CannedReply text(const QByteArray &contentType, const QByteArray &body, int status = 200) {
+        return {Kind::Answer, status, contentType, body, {}};
+    }
+    static CannedReply never() { return {Kind::NeverAnswer, 0, {}, {}, {}}; }
+    static CannedReply endless() { return {Kind::Endless, 200, "application/json", {}, {}}; }
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, answering each request
+// through a handler and recording what arrived byte for byte. Raw sockets rather than
+// QHttpServer, so that header order and slow or endless bodies are under the test's control.
+class TestHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<CannedReply(const RecordedRequest &)>;
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:<port>/"
+    QString baseUrl() const;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+
+    QList<RecordedRequest> requests;
+    // Bytes written by Endless replies before the client went away.
+    qint64 endlessBytesSent = 0;
+
+    // A loopback port that refuses connections (a listener opened and closed again).
+    static quint16 refusedPort();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const RecordedRequest &request);
+
+    QTcpServer m_server;
+    Handler m_handler;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
