@@ -261,14 +261,14 @@ QList<LinkMaker> linkMakers() {
             return QStringLiteral("vless://%1@%2:%3?encryption=none&security=tls&type=grpc&serviceName=vl#%4")
                 .arg(c.src.uuid(), c.host, QString::number(c.port), fragment(c.name));
         },
-        // JSON configuration: WireGuard peer, named by its tag
+        // JSON configuration: WireGuard peer, named by its tag. No interface `address` list:
+        // readers that take a server from settings.address would read that list as the host.
         [](LinkContext &c) {
             const QJsonObject wg{
                 {"protocol", "wireguard"},
                 {"tag", QStringLiteral("%1-wg").arg(QLatin1String(c.country.code))},
                 {"settings",
                  QJsonObject{{"secretKey", b64(c.src.password(32).toLatin1())},
-                             {"address", QJsonArray{"10.66.0.2/32"}},
                              {"peers", QJsonArray{QJsonObject{
                                            {"publicKey", b64(c.src.password(32).toLatin1())},
                                            {"endpoint", QStringLiteral("%1:%2").arg(c.host).arg(c.port)}}}}}},

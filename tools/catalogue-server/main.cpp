@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,6 +104,19 @@ int main(int argc, char **argv) {
     if (seed != QLatin1String("demo") && seed != QLatin1String("none"))
         return fail(QStringLiteral("unknown --seed %1").arg(seed));
 
+    std::optional<CatalogueServer::UpdateState> update;
+    if (parser.isSet(updateOpt)) {
+        const QString state = parser.value(updateOpt);
+        if (state == QLatin1String("none"))
+            update = CatalogueServer::UpdateState::none;
+        else if (state == QLatin1String("optional"))
+            update = CatalogueServer::UpdateState::optional;
+        else if (state == QLatin1String("forced"))
+            update = CatalogueServer::UpdateState::forced;
+        else
+            return fail(QStringLiteral("unknown --update %1").arg(state));
+    }
+
     CatalogueServer server;
     server.setDatabasePath(parser.value(dbOpt));
     server.setEncryptPayloads(parser.isSet(encryptOpt));
@@ -122,17 +136,8 @@ int main(int argc, char **argv) {
         return fail(server.errorString());
     if (seed == QLatin1String("demo") && !server.loadDemoSeed())
         return fail(server.errorString());
-    if (parser.isSet(updateOpt)) {
-        const QString state = parser.value(updateOpt);
-        if (state == QLatin1String("none"))
-            server.setUpdateState(CatalogueServer::UpdateState::none);
-        else if (state == QLatin1String("optional"))
-            server.setUpdateState(CatalogueServer::UpdateState::optional);
-        else if (state == QLatin1String("forced"))
-            server.setUpdateState(CatalogueServer::UpdateState::forced);
-        else
-            return fail(QStringLiteral("unknown --update %1").arg(state));
-    }
+    if (update)
+        server.setUpdateState(*update);
     if (!parser.isSet(quietOpt)) {
         QObject::connect(&server, &CatalogueServer::requestLogged, &server, [](const QString &line) {
             std::fprintf(stderr, "%s\n", qPrintable(line));
