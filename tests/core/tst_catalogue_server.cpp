@@ -767,23 +767,25 @@ private Q_SLOTS:
         QVERIFY(authed("news").success());
     }
 
-    void delayedAnswerComesAfterAQuickOne() {
-        m_server->setFault("api/news", {CatalogueServer::Fault::Kind::delay, 400});
-        QList<QString> order;
+    void delayedRequestIsHeldThenAnsweredNormally() {
+        // A long delay holds the answer while other requests are served...
+        m_server->setFault("api/news", {CatalogueServer::Fault::Kind::delay, 60000});
         Fields fields{{"var", "1"}, {"platform", "linux"}, {"rnd", "YYYYYY"}};
         const QByteArray ts = QByteArray::number(QDateTime::currentSecsSinceEpoch());
-        QNetworkRequest slowRequest = request("api/news");
-        slowRequest.setRawHeader("X-Signature", signatureOf(fields, ts, BuildSettings::signingKey()));
-        slowRequest.setRawHeader("X-Timestamp", ts);
-        slowRequest.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-        QNetworkReply *slow = m_nam.post(slowRequest, formBody(fields));
-        connect(slow, &QNetworkReply::finished, this, [&] { order << "delayed"; });
-        QNetworkReply *quick = m_nam.post(request("api/ping"), "var=1");
-        connect(quick, &QNetworkReply::finished, this, [&] { order << "ping"; });
-        const Answer delayed = finish(slow);
-        finish(quick);
-        QCOMPARE(order, (QList<QString>{"ping", "delayed"}));
-        QVERIFY(delayed.success()); // a delay still answers normally
+        QNetworkRequest held = request("api/news");
+        held.setRawHeader("X-Signature", signatureOf(fields, ts, BuildSettings::signingKey()));
+        held.setRawHeader("X-Timestamp", ts);
+        held.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+        QNetworkReply *slow = m_nam.post(held, formBody(fields));
+        QVERIFY(finish(m_nam.post(request("api/ping"), "var=1")).success());
+        QVERIFY(!slow->isFinished());
+        slow->abort();
+        slow->deleteLater();
+        // ...and once it has passed the request is handled as usual.
+        m_server->setFault("api/news", {CatalogueServer::Fault::Kind::delay, 1});
+        const Answer delayed = authed("news");
+        QVERIFY(delayed.success());
+        QVERIFY(delayed.data().isArray());
     }
 
     void endlessBodyNeverFinishes() {
