@@ -22,6 +22,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <functional>
+
 namespace catalogue_service {
 
 // One request, copied out of Qt's request object (which the connection reuses) so that
@@ -113,6 +116,8 @@ QByteArray reasonPhrase(int status) {
     return phrase;
 }
 
+// Answers are written on the socket directly rather than through QHttpServerResponder: faults
+// need any status code, a body that never completes and answers sent after a delay.
 void writeHead(QTcpSocket *socket, int status, const QByteArray &contentType, qint64 length) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
