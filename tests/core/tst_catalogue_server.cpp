@@ -800,7 +800,7 @@ private Q_SLOTS:
     }
 
     void parseFault_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("rule");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<int>("kind");
@@ -823,9 +823,9 @@ private Q_SLOTS:
         QTest::newRow("zero times") << "api/news=close@0" << false << "" << 0 << 0 << "" << 0;
     }
     void parseFault() {
-        QFETCH(QString, spec);
+        QFETCH(QString, rule);
         QFETCH(bool, valid);
-        const auto parsed = CatalogueServer::parseFault(spec);
+        const auto parsed = CatalogueServer::parseFault(rule);
         QCOMPARE(parsed.has_value(), valid);
         if (!valid)
             return;

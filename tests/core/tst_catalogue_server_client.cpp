@@ -141,7 +141,7 @@ private Q_SLOTS:
     }
 
     void faultsReachTheClientAsFailures_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("code"); // empty: a failure that is not an ApiException
         QTest::newRow("non-JSON") << "api/proxies=non_json"
                                   << "bad_response";
@@ -155,10 +155,10 @@ private Q_SLOTS:
                                       << "network_error";
     }
     void faultsReachTheClientAsFailures() {
-        QFETCH(QString, spec);
+        QFETCH(QString, rule);
         QFETCH(QString, code);
         registerInstall("device-faults");
-        const auto fault = CatalogueServer::parseFault(spec);
+        const auto fault = CatalogueServer::parseFault(rule);
         m_server->setFault(fault->first, fault->second);
         con()->setExchangeTimeout(std::chrono::milliseconds(300));
         const auto out = runTask(con()->fetchProxyPage("our", 1));

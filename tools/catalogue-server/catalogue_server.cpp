@@ -285,14 +285,14 @@ std::optional<CatalogueServer::Fault::Kind> CatalogueServer::faultKindFromName(c
     return *it;
 }
 
-std::optional<std::pair<QString, CatalogueServer::Fault>> CatalogueServer::parseFault(const QString &spec) {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+std::optional<std::pair<QString, CatalogueServer::Fault>> CatalogueServer::parseFault(const QString &rule) {
+    const qsizetype eq = rule.indexOf(QLatin1Char('='));
     if (eq <= 0)
         return std::nullopt;
-    QString endpoint = spec.left(eq).trimmed();
+    QString endpoint = rule.left(eq).trimmed();
     if (endpoint.startsWith(QLatin1Char('/')))
         endpoint.remove(0, 1);
-    QString rest = spec.mid(eq + 1).trimmed();
+    QString rest = rule.mid(eq + 1).trimmed();
     Fault fault;
     const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
     if (at >= 0) {

@@ -84,7 +84,7 @@ public:
     void clearFaults() { m_faults.clear(); }
     // "api/proxies=delay:1500", "api/ping=status:503", "api/proxies=status:401:invalid_token",
     // "api/news=non_json", "*=endless", with an optional "@N" suffix limiting it to N requests.
-    static std::optional<std::pair<QString, Fault>> parseFault(const QString &spec);
+    static std::optional<std::pair<QString, Fault>> parseFault(const QString &rule);
     static std::optional<Fault::Kind> faultKindFromName(const QString &name);
 
     // What the encrypted domain file names (a base address) and what the domains.json

@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
         QStringLiteral(
             "Fault for a path, repeatable: PATH=delay:MS | status:CODE[:ERROR] | non_json | endless | "
             "undecryptable | close, optional @N for the first N requests (e.g. api/proxies=status:500@1)."),
-        QStringLiteral("spec"));
+        QStringLiteral("rule"));
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
     parser.addOptions({portOpt, hostOpt, dbOpt, seedOpt, encryptOpt, updateOpt, domainFileOpt, fallbackOpt,
                        faultOpt, quietOpt});
@@ -120,10 +120,10 @@ int main(int argc, char **argv) {
     CatalogueServer server;
     server.setDatabasePath(parser.value(dbOpt));
     server.setEncryptPayloads(parser.isSet(encryptOpt));
-    for (const QString &spec : parser.values(faultOpt)) {
-        const auto fault = CatalogueServer::parseFault(spec);
+    for (const QString &rule : parser.values(faultOpt)) {
+        const auto fault = CatalogueServer::parseFault(rule);
         if (!fault)
-            return fail(QStringLiteral("bad --fault %1").arg(spec));
+            return fail(QStringLiteral("bad --fault %1").arg(rule));
         server.setFault(fault->first, fault->second);
     }
     if (parser.isSet(domainFileOpt) && !server.setDomainFileTarget(parser.value(domainFileOpt)))
