@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -69,6 +70,10 @@ QList<Scene> scenes() {
          "  Repeater { model: [14, 15, 40, 65, 90]; OmbrelMoodFace { size: 64; required property int "
          "modelData; "
          "percent: modelData } } }"},
+        {"face-painter", 420, 170, 200,
+         "Row { anchors.centerIn: parent; spacing: 24\n"
+         "  Repeater { model: [0, 0.5, 1]; FacePainter { required property real modelData; width: 82; height: 82; "
+         "bleed: 4; mood: modelData; lightTheme: !Theme.dark } } }"},
         {"sparklines", 420, 150, 200,
          "Column { x: 16; y: 16; spacing: 14\n"
          "  OmbrelSparkline { samples: [80, 140, 250, 320, 575, 738, 900, 901, -1, 60, null, 200] }\n"
@@ -118,9 +123,9 @@ QList<Scene> scenes() {
         {"bottom-sheet", 420, 860, 500,
          "OmbrelShell { anchors.fill: parent }\n"
          "OmbrelBottomSheet { Component.onCompleted: open()\n"
-         "  contentItem: Column { spacing: 12\n"
-         "    OmbrelText { textStyle: 'titleLarge'; text: Tr.t('lang.title') }\n"
-         "    OmbrelText { textStyle: 'bodyMedium'; text: Tr.t('card.tgNotFound.body'); width: 360 } } }"},
+         "  OmbrelText { textStyle: 'titleLarge'; text: Tr.t('lang.title'); width: parent.width }\n"
+         "  OmbrelText { textStyle: 'bodyMedium'; text: Tr.t('card.tgNotFound.body'); width: parent.width } "
+         "}"},
     };
 }
 
@@ -157,6 +162,11 @@ bool render(QQmlEngine &engine, const Scene &scene, const QString &path) {
     item->setSize(QSizeF(scene.width, scene.height));
     component.completeCreate();
     window.show();
+    wait(50);
+    // Park the pointer outside, so nothing renders in its hovered state.
+    QMouseEvent away(QEvent::MouseMove, QPointF(-50, -50), QPointF(-50, -50), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &away);
     wait(scene.settleMs);
     const QImage image = window.grabWindow();
     delete object;

@@ -33,6 +33,7 @@ Rectangle {
 
     // Shows page `index` at once, without the slide.
     function showPage(index) {
+        pager.forceLayout()
         pager.positionViewAtIndex(index, ListView.Beginning)
         currentIndex = index
     }

@@ -42,7 +42,7 @@ Column {
         FacePainter {
             id: face
             // Room for the outer half of the rim stroke.
-            readonly property real pad: Math.ceil(root.size * 0.03)
+            readonly property real pad: Math.ceil(root.size * 0.06) + 2
             x: -pad
             y: -pad
             width: root.size + 2 * pad
