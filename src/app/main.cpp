@@ -1,4 +1,5 @@
 #include "app/service_locator.h"
+#include "controllers/locale_controller.h"
 #include "controllers/theme_controller.h"
 #include "platform/pref_store.h"
 #include "self_test.h"
@@ -17,6 +18,7 @@ namespace {
 // the next registration.
 void registerControllers() {
     ServiceLocator::put(new ThemeController);
+    ServiceLocator::put(new LocaleController);
 }
 
 } // namespace

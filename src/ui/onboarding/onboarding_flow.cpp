@@ -7,9 +7,11 @@
 
 namespace {
 
+const QString flagKey = QStringLiteral("ombrel_onboarding_done");
+
 QCoro::Task<> storeFlag() {
     if (StorageManager::prefs)
-        co_await StorageManager::prefs->setBool(QStringLiteral("ombrel_onboarding_done"), true);
+        co_await StorageManager::prefs->setBool(flagKey, true);
 }
 
 QCoro::Task<> run(QPointer<OnboardingFlow> self) {
@@ -26,4 +28,8 @@ void OnboardingFlow::finish() {
     m_finishing = true;
     Q_EMIT finishingChanged();
     run(QPointer<OnboardingFlow>(this));
+}
+
+bool OnboardingFlow::done() {
+    return StorageManager::prefs && StorageManager::prefs->getBool(flagKey).value_or(false);
 }

@@ -55,26 +55,3 @@ public:
 Q_SIGNALS:
     void unreadChanged();
 };
-
-// Language switch without translation tables: texts are their keys.
-class LocaleStandIn : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(LocaleController)
-    QML_SINGLETON
-    Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
-    Q_PROPERTY(bool isRtl READ isRtl NOTIFY localeChanged)
-    Q_PROPERTY(int revision READ revision NOTIFY localeChanged)
-public:
-    using QObject::QObject;
-    QString locale() const { return m_locale; }
-    bool isRtl() const;
-    int revision() const { return m_revision; }
-    Q_INVOKABLE void setLocale(const QString &code);
-    Q_INVOKABLE QString text(const QString &key, const QVariantMap &params = {}) const;
-Q_SIGNALS:
-    void localeChanged();
-
-private:
-    QString m_locale = QStringLiteral("en");
-    int m_revision = 0;
-};
