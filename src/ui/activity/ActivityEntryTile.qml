@@ -21,6 +21,8 @@ OmbrelCard {
     tapAction: () => AdsService.perform(tile.actionContext, tile.isV2ray ? "copy" : "launch", tile.url)
     Accessible.role: Accessible.Button
     Accessible.name: title
+    // The buttons inside take their own clicks; the rest of the card falls through to its tap.
+    Component.onCompleted: contentItem.z = 1
 
     RowLayout {
         width: tile.availableWidth

@@ -66,24 +66,34 @@ PushedPage {
 
     FieldCaption { width: parent.width; topPadding: 22; text: Tr.t("feedback.contactLabel") }
     IconTextField {
+        id: contactField
         objectName: "contactField"
         width: parent.width
         leadingIcon: "alternate_email"
         hint: Tr.t("feedback.contactHint")
-        text: form.contact
         onTextChanged: form.contact = text
+        // Follows the form too, which clears itself after a successful send.
+        Connections {
+            target: form
+            function onContactChanged() { if (contactField.text !== form.contact) contactField.text = form.contact }
+        }
     }
 
     FieldCaption { width: parent.width; text: Tr.t("feedback.messageLabel") }
     FormTextArea {
+        id: messageField
         objectName: "messageField"
         width: parent.width
         minLines: 5
         maxLines: 8
         hint: Tr.t("feedback.messageHint")
         inputMethodHints: Qt.ImhMultiLine
-        text: form.message
         onTextChanged: form.message = text
+        // Follows the form too, which clears itself after a successful send.
+        Connections {
+            target: form
+            function onMessageChanged() { if (messageField.text !== form.message) messageField.text = form.message }
+        }
     }
 
     Item { width: 1; height: 24 }

@@ -8,7 +8,7 @@ OmbrelCard {
     id: card
 
     required property string title
-    required property string content
+    required property string body
     required property string link
     signal openRequested(string link)
 
@@ -47,10 +47,10 @@ OmbrelCard {
         }
         OmbrelText {
             objectName: "messageContent"
-            visible: card.content !== ""
+            visible: card.body !== ""
             width: parent.width
             textStyle: "bodyMedium"
-            text: card.content
+            text: card.body
             horizontalAlignment: Text.AlignLeft
         }
         Row {

@@ -86,7 +86,7 @@ Rectangle {
                 width: Math.min(row.width - 32, Theme.maxContentWidth)
                 x: (row.width - width) / 2
                 title: row.title
-                content: row.content
+                body: row.content
                 link: row.link
                 onOpenRequested: link => screen.open(link)
             }

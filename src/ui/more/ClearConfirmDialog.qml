@@ -30,13 +30,13 @@ Dialog {
         LayoutMirroring.childrenInherit: true
 
         OmbrelText {
-            width: parent.width
+            width: dialog.availableWidth
             textStyle: "headlineSmall"
             text: dialog.titleText
             horizontalAlignment: Text.AlignLeft
         }
         OmbrelText {
-            width: parent.width
+            width: dialog.availableWidth
             textStyle: "bodyMedium"
             text: dialog.bodyText
             horizontalAlignment: Text.AlignLeft

@@ -31,14 +31,14 @@ Dialog {
 
         OmbrelText {
             objectName: "outcomeText"
-            width: parent.width
+            width: dialog.availableWidth
             textStyle: "bodyMedium"
             color: Theme.onSurface
             text: dialog.message
             horizontalAlignment: Text.AlignLeft
         }
         Item {
-            width: parent.width
+            width: dialog.availableWidth
             height: okButton.implicitHeight
             TextButton {
                 id: okButton

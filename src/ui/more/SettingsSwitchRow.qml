@@ -16,6 +16,8 @@ OmbrelCard {
     Accessible.role: Accessible.CheckBox
     Accessible.name: text
     Accessible.checked: checked
+    // The buttons inside take their own clicks; the rest of the card falls through to its tap.
+    Component.onCompleted: contentItem.z = 1
 
     RowLayout {
         width: row.availableWidth

@@ -7,13 +7,15 @@ OmbrelTextField {
 
     property string leadingIcon: ""
 
-    leftPadding: !mirrored && leadingIcon !== "" ? 48 : 16
-    rightPadding: mirrored && leadingIcon !== "" ? 48 : 16
+    readonly property bool rtl: LayoutMirroring.enabled
+
+    leftPadding: !rtl && leadingIcon !== "" ? 48 : 16
+    rightPadding: rtl && leadingIcon !== "" ? 48 : 16
     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 
     MaterialIcon {
         visible: field.leadingIcon !== ""
-        x: field.mirrored ? field.width - width - 14 : 14
+        x: field.rtl ? field.width - width - 14 : 14
         anchors.verticalCenter: parent.verticalCenter
         name: field.leadingIcon
         size: 22

@@ -74,8 +74,12 @@ PushedPage {
         hint: Tr.t("proxy.linkHint")
         leadingIcon: "link"
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhMultiLine | Qt.ImhUrlCharactersOnly
-        text: form.link
         onTextChanged: form.link = text
+        // Follows the form too, which clears itself after a successful send.
+        Connections {
+            target: form
+            function onLinkChanged() { if (linkField.text !== form.link) linkField.text = form.link }
+        }
         trailingIcon: form.linkState === SubmitProxyForm.Valid ? "check_circle"
                     : form.linkState === SubmitProxyForm.Invalid ? "error_outline" : ""
         trailingColor: form.valid ? Theme.status.good : Theme.status.bad
@@ -93,23 +97,33 @@ PushedPage {
 
     FieldCaption { width: parent.width; text: Tr.t("proxy.emailLabel") }
     IconTextField {
+        id: emailField
         objectName: "emailField"
         width: parent.width
         leadingIcon: "mail_outline"
         hint: Tr.t("proxy.emailHint")
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-        text: form.email
         onTextChanged: form.email = text
+        // Follows the form too, which clears itself after a successful send.
+        Connections {
+            target: form
+            function onEmailChanged() { if (emailField.text !== form.email) emailField.text = form.email }
+        }
     }
 
     FieldCaption { width: parent.width; text: Tr.t("proxy.telegramIdLabel") }
     IconTextField {
+        id: telegramIdField
         objectName: "telegramIdField"
         width: parent.width
         leadingIcon: "alternate_email"
         hint: Tr.t("proxy.telegramIdHint")
-        text: form.telegramId
         onTextChanged: form.telegramId = text
+        // Follows the form too, which clears itself after a successful send.
+        Connections {
+            target: form
+            function onTelegramIdChanged() { if (telegramIdField.text !== form.telegramId) telegramIdField.text = form.telegramId }
+        }
     }
 
     Item { width: 1; height: 24 }
