@@ -7,6 +7,8 @@ import Ombrel
 Rectangle {
     id: screen
 
+    // The rows: ActivityController's history (a stand-in model shaped like it in previews).
+    property QtObject rows: ActivityController.history
     readonly property alias list: list
     readonly property alias clearDialog: clearDialog
 
@@ -38,7 +40,8 @@ Rectangle {
         onBackClicked: Navigation.pop()
         BarIconButton {
             objectName: "clearAction"
-            iconName: "delete_outline"
+            iconName: "delete"
+            outlined: true
             tip: Tr.t("activity.clear")
             onClicked: screen.confirmClear()
         }
@@ -53,7 +56,7 @@ Rectangle {
         spacing: 10
         topMargin: 8
         bottomMargin: 16
-        model: ActivityController.history
+        model: screen.rows
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         delegate: Item {
             id: row

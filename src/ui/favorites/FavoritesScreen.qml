@@ -7,6 +7,8 @@ import Ombrel
 Rectangle {
     id: screen
 
+    // The rows: ActivityController's favourites (a stand-in model shaped like it in previews).
+    property QtObject rows: ActivityController.favorites
     readonly property alias list: list
     readonly property alias clearDialog: clearDialog
 
@@ -33,7 +35,8 @@ Rectangle {
         title: Tr.t("activity.favourites")
         BarIconButton {
             objectName: "clearAction"
-            iconName: "delete_outline"
+            iconName: "delete"
+            outlined: true
             tip: Tr.t("activity.clear")
             onClicked: screen.confirmClear()
         }
@@ -48,7 +51,7 @@ Rectangle {
         spacing: 10
         topMargin: 8
         bottomMargin: 16
-        model: ActivityController.favorites
+        model: screen.rows
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         delegate: Item {
             id: row

@@ -51,11 +51,12 @@ Item {
                         color: segment.checked ? Theme.secondary : "transparent"
                     }
                     Rectangle {
-                        // The inner side of an end segment is square.
+                        // The inner side of an end segment is square (anchors follow the
+                        // layout direction on their own).
                         visible: segment.end && segment.checked
                         anchors.fill: parent
-                        anchors.leftMargin: (segment.index === 0) !== segment.mirrored ? parent.width / 2 : 0
-                        anchors.rightMargin: (segment.index === 0) !== segment.mirrored ? 0 : parent.width / 2
+                        anchors.leftMargin: segment.index === 0 ? parent.width / 2 : 0
+                        anchors.rightMargin: segment.index === 0 ? 0 : parent.width / 2
                         color: Theme.secondary
                     }
                     Rectangle {

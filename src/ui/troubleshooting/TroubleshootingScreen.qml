@@ -48,6 +48,7 @@ PushedPage {
             Item { width: 1; height: 4 }
             FilledButton {
                 objectName: "runCheckButton"
+                anchors.left: parent.left
                 iconName: "network_check"
                 text: Tr.t("troubleshooting.runCheck")
                 enabled: !screen.checking

@@ -1,0 +1,8 @@
+import QtQuick
+import Ombrel
+
+Item {
+    width: 420
+    height: 860
+    ActivityScreen { anchors.fill: parent }
+}
