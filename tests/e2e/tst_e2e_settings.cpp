@@ -6,6 +6,8 @@
 #include "app/service_locator.h"
 #include "app/static.h"
 #include "build_settings.h"
+#include "catalogue_server.h"
+#include "client/http_connection.h"
 #include "client_fixture.h"
 #include "controllers/activity_controller.h"
 #include "controllers/connection_health_controller.h"
@@ -19,6 +21,8 @@
 #include "test_http_server.h"
 #include "ui_setup.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -117,6 +121,8 @@ class TestSettingsScreens : public QObject {
     }
 
     static bool popupOpen(QObject *popup) { return popup && popup->property("opened").toBool(); }
+    // Closed and gone: its exit transition has ended and it takes no more input.
+    static bool popupGone(QObject *popup) { return popup && !popup->property("visible").toBool(); }
 
     static void runTaskOk(QCoro::Task<> task) { QVERIFY(runTask(std::move(task)).ok()); }
 
@@ -243,7 +249,7 @@ private Q_SLOTS:
 
         click(find(sheet, u"language_en"_s));
         QCOMPARE(LocaleController::to()->locale(), u"en"_s);
-        QTRY_VERIFY(!popupOpen(sheet));
+        QTRY_VERIFY(popupGone(sheet));
         QCOMPARE(trailing->property("text").toString(), u"English"_s);
         QCOMPARE(find(more, u"rowAbout"_s)->property("text").toString(), u"About Ombrel"_s);
         QTRY_VERIFY(trailing->mapToScene(QPointF(0, 0)).x() > languageRow->width() / 2);
@@ -307,7 +313,7 @@ private Q_SLOTS:
             QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
         else
             click(find(dialog, answer == u"clear"_s ? u"clearButton"_s : u"cancelButton"_s));
-        QTRY_VERIFY(!popupOpen(dialog));
+        QTRY_VERIFY(popupGone(dialog));
 
         if (cleared) {
             QTRY_COMPARE(list->property("count").toInt(), 0);
@@ -342,7 +348,7 @@ private Q_SLOTS:
         QObject *dialog = find<QObject>(page, u"clearDialog"_s);
         QTRY_VERIFY(popupOpen(dialog));
         click(find(dialog, u"clearButton"_s));
-        QTRY_VERIFY(!popupOpen(dialog));
+        QTRY_VERIFY(popupGone(dialog));
         QVERIFY(empty->isVisible());
     }
 
@@ -575,7 +581,7 @@ private Q_SLOTS:
             QVERIFY(send->isEnabled());
         }
         click(find(dialog, u"okButton"_s));
-        QTRY_VERIFY(!popupOpen(dialog));
+        QTRY_VERIFY(popupGone(dialog));
     }
 
     void feedbackNeedsEightCharacters_data() {
@@ -695,6 +701,92 @@ private Q_SLOTS:
         QVERIFY(text.endsWith(u"\n"_s + BuildSettings::channelUrl()));
         // Sharing an invitation is not a profile action.
         QVERIFY(ActivityController::to()->history().isEmpty());
+    }
+
+    // ---- Against the local catalogue service -----------------------------------------------
+
+    // The shell with the settings tab in place, switched to Persian and to Dark from there;
+    // then a proxy and feedback sent through their pages and found stored by the service.
+    void settingsAgainstTheCatalogueService() {
+        catalogue_service::CatalogueServer service;
+        QVERIFY(service.start(0));
+        QVERIFY(service.loadDemoSeed());
+        m_fixture.reset(); // its end resets the run-time state
+        m_fixture = std::make_unique<ClientFixture>(service.baseUrl());
+        const auto token =
+            runTask(httpConnection::con()->sendUserInfo(u"device-settings"_s, u"name: Debian \n"_s));
+        QVERIFY2(token.ok(), qPrintable(token.errorText()));
+        m_fixture->storeDeviceKey(u"device-settings"_s);
+        ThemeController::to()->setTheme(u"Light"_s);
+
+        // The tabs as the shell will hold them (an expression, so it replaces the placeholders).
+        QQuickItem *shell =
+            show(u"OmbrelShell"_s,
+                 u"pageComponents: [blankPage, blankPage, favoritesPage, messagesPage, morePage]\n"
+                 "Component { id: blankPage; Item {} }\n"
+                 "Component { id: favoritesPage; FavoritesScreen {} }\n"
+                 "Component { id: messagesPage; MessageScreen { news: newsUnderTest } }\n"
+                 "Component { id: morePage; MoreScreen {} }\n"_s);
+        QVERIFY(shell);
+        click(find(shell, u"tab4"_s));
+        QTRY_COMPARE(shell->property("currentIndex").toInt(), 4);
+        QVariant page;
+        QMetaObject::invokeMethod(shell, "page", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, 4));
+        auto *settings = page.value<QQuickItem *>();
+        QVERIFY(settings);
+
+        // Persian through the language sheet: the whole shell turns right to left.
+        const qreal firstTabX = find(shell, u"tab0"_s)->mapToScene(QPointF(0, 0)).x();
+        click(find(settings, u"rowLanguage"_s));
+        QObject *sheet = find<QObject>(settings, u"languageSheet"_s);
+        QTRY_VERIFY(popupOpen(sheet));
+        click(find(sheet, u"language_fa"_s));
+        QTRY_VERIFY(popupGone(sheet));
+        QVERIFY(LocaleController::to()->isRtl());
+        QTRY_VERIFY(find(shell, u"tab0"_s)->mapToScene(QPointF(0, 0)).x() > firstTabX);
+        QVERIFY(find(shell, u"tab0"_s)->mapToScene(QPointF(0, 0)).x() >
+                find(shell, u"tab4"_s)->mapToScene(QPointF(0, 0)).x());
+        auto *trailing = find(find(settings, u"rowLanguage"_s), u"trailingText"_s);
+        QCOMPARE(trailing->property("text").toString(), u"فارسی"_s);
+        QVERIFY(trailing->mapToScene(QPointF(0, 0)).x() < settings->width() / 2);
+        QTRY_COMPARE(StorageManager::prefs->getString(u"app_locale"_s), std::optional<QString>(u"fa"_s));
+
+        // Dark from the theme control.
+        const QColor lightPage = shell->property("color").value<QColor>();
+        click(find(settings, u"themeDark"_s));
+        QCOMPARE(ThemeController::to()->mode(), ThemeController::Mode::Dark);
+        QVERIFY(shell->property("color").value<QColor>() != lightPage);
+        QTRY_COMPARE(StorageManager::prefs->getString(u"selectedThemes"_s),
+                     std::optional<QString>(u"Dark"_s));
+
+        // A proxy, then feedback, through their pages.
+        QQuickItem *submit = show(u"SendProxyScreen"_s);
+        QQmlProperty::write(find<QObject>(find(submit, u"linkField"_s), u"textArea"_s), u"text"_s,
+                            u"tg://proxy?server=proxy.example.org&port=8443&secret=ee0123456789abcdef"_s);
+        QQmlProperty::write(find<QObject>(submit, u"telegramIdField"_s), u"text"_s, u"@me"_s);
+        click(find(submit, u"sendButton"_s));
+        QTRY_VERIFY(popupOpen(find<QObject>(submit, u"resultDialog"_s)));
+        QCOMPARE(
+            find(find<QObject>(submit, u"resultDialog"_s), u"outcomeText"_s)->property("text").toString(),
+            LocaleController::to()->text(u"proxy.success"_s));
+        const QJsonObject submitted = service.storedRows(u"submissions"_s)->last().toObject();
+        QCOMPARE(submitted.value(u"address"_s).toString(), u"proxy.example.org"_s);
+        QCOMPARE(submitted.value(u"port"_s).toString(), u"8443"_s);
+        QCOMPARE(submitted.value(u"secret"_s).toString(), u"ee0123456789abcdef"_s);
+        QCOMPARE(submitted.value(u"telegram_id"_s).toString(), u"@me"_s);
+
+        click(find(find<QObject>(submit, u"resultDialog"_s), u"okButton"_s));
+        QTRY_VERIFY(popupGone(find<QObject>(submit, u"resultDialog"_s)));
+
+        QQuickItem *feedback = show(u"FeedbackScreen"_s);
+        QQmlProperty::write(find<QObject>(find(feedback, u"messageField"_s), u"textArea"_s), u"text"_s,
+                            u"  سرورها سریع هستند، ممنون  "_s);
+        click(find(feedback, u"sendButton"_s));
+        QTRY_VERIFY(popupOpen(find<QObject>(feedback, u"resultDialog"_s)));
+        const QJsonObject sent = service.storedRows(u"feedback"_s)->last().toObject();
+        QCOMPARE(sent.value(u"feed"_s).toString(), u"سرورها سریع هستند، ممنون"_s);
+        QCOMPARE(sent.value(u"device"_s).toString(),
+                 catalogue_service::CatalogueServer::deviceRef(u"device-settings"_s));
     }
 };
 
