@@ -317,7 +317,8 @@ private Q_SLOTS:
 
         if (cleared) {
             QTRY_COMPARE(list->property("count").toInt(), 0);
-            QVERIFY(empty->isVisible());
+            // The view reports its new count on its next layout pass.
+            QTRY_VERIFY(empty->isVisible());
             QVERIFY(history ? activity->history().isEmpty() : activity->favorites().isEmpty());
         } else {
             QCoreApplication::processEvents();
@@ -451,7 +452,7 @@ private Q_SLOTS:
         click(find(page, u"refreshAction"_s));
         QTRY_VERIFY(!news->refreshing());
         QCOMPARE(find(page, u"messageList"_s)->property("count").toInt(), 0);
-        QVERIFY(find(page, u"messagesEmpty"_s)->isVisible());
+        QTRY_VERIFY(find(page, u"messagesEmpty"_s)->isVisible());
         QTRY_COMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(0));
         QCOMPARE(news->unread(), 0);
         QVERIFY(Static::news.isEmpty());
