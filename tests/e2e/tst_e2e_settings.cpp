@@ -458,6 +458,30 @@ private Q_SLOTS:
         QVERIFY(Static::news.isEmpty());
     }
 
+    void pullingTheListDownReloads() {
+        Static::news = {{3, u"A"_s, u""_s, u""_s}};
+        NewsController *news = NewsController::to();
+        news->seedFromStatic();
+        m_server->setHandler([](const RecordedRequest &) { return CannedReply::never(); });
+        QQuickItem *page = show(u"MessageScreen"_s, u"news: newsUnderTest"_s);
+        auto *list = find(page, u"messageList"_s);
+        // A short drag does nothing; one past the threshold starts a reload that the
+        // indicator shows until it ends.
+        for (const int distance : {30, 200}) {
+            QPoint at = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+            QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
+            for (int moved = 0; moved < distance; moved += 10) {
+                at.ry() += 10;
+                QTest::mouseMove(m_window.get(), at, 16);
+            }
+            QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at, 16);
+            QCoreApplication::processEvents();
+            QCOMPARE(news->refreshing(), distance > 100);
+        }
+        QTRY_VERIFY(find(page, u"pullIndicator"_s)->isVisible());
+        QTRY_COMPARE(m_server->requests.size(), 1);
+    }
+
     void messageCardsOpenOnlyWebAndTelegramLinks_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("opened");
