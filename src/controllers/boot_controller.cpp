@@ -289,17 +289,17 @@ QCoro::Task<> BootController::_afterServerFound() {
         co_return;
     }
 
-    std::optional<QString> spec;
+    std::optional<QString> description;
     try {
-        spec = deviceInfo::initPlatformState();
+        description = deviceInfo::initPlatformState();
     } catch (...) {
         // Treated like a failed registration: the timer tries again.
     }
     _loadInitialData();
     bool registered = false;
-    if (spec) {
+    if (description) {
         try {
-            co_await _registerInstall(id, *spec);
+            co_await _registerInstall(id, *description);
             registered = true;
         } catch (...) {
         }
@@ -316,8 +316,8 @@ void BootController::_loadInitialData() {
     loadRewardedThenNews();
 }
 
-QCoro::Task<> BootController::_registerInstall(QString id, QString spec) {
-    co_await httpConnection::con()->sendUserInfo(id, spec);
+QCoro::Task<> BootController::_registerInstall(QString id, QString description) {
+    co_await httpConnection::con()->sendUserInfo(id, description);
     // The key first: `isInstall` never stands without the key the service accepted.
     co_await SQLiteDbProvider::db()->setKey(id);
     if (StorageManager::prefs)

@@ -89,7 +89,7 @@ public:
     // Fire and forget: promotions (then the usage log), rewarded proxies then news.
     static void _loadInitialData();
     // Throws what the registration threw; stores nothing then.
-    static QCoro::Task<> _registerInstall(QString id, QString spec);
+    static QCoro::Task<> _registerInstall(QString id, QString description);
     void _finish();
     void _scheduleRegistrationRetry();
     void _stopRegistrationRetry();

@@ -91,12 +91,12 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
-QCoro::Task<bool> outcome(QString spec) {
-    if (spec == QLatin1String("never")) {
+QCoro::Task<bool> outcome(QString how) {
+    if (how == QLatin1String("never")) {
         co_await QCoro::sleepFor(24h);
         co_return true;
     }
-    const QStringList parts = spec.split(u'@');
+    const QStringList parts = how.split(u'@');
     co_await QCoro::sleepFor(std::chrono::milliseconds(parts.value(1).toInt()));
     if (parts[0] == QLatin1String("throw"))
         throw std::runtime_error("check failed");
@@ -249,7 +249,7 @@ private Q_SLOTS:
     // Every primary candidate refused: no waiting for the 15 s bound (left as it is), then
     // the fallback lists. LIST(x) serves x; D1..D3 are domains on one server.
     void fallbackStage_data() {
-        QTest::addColumn<QByteArray>("first"); // body of the first list; "REFUSED", "404" specials
+        QTest::addColumn<QByteArray>("first"); // body of the first list; or "REFUSED", "404"
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<QByteArray>("failing"); // domains whose ping says no, e.g. "d1 d3"
         QTest::addColumn<QString>("countLine");  // "" when the lists give nothing
