@@ -149,14 +149,6 @@ void BootController::continueOffline() {
     _finish();
 }
 
-void BootController::startBoot() {
-    start();
-}
-
-void BootController::retryBoot() {
-    retry();
-}
-
 // --- discovery -------------------------------------------------------------
 
 QCoro::Task<bool> BootController::_discoverServer() {

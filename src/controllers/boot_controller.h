@@ -46,29 +46,53 @@ public:
     // Completes when the boot has ended: route named (and, on an installed application,
     // the update check answered) or `failed` set. A second call while one runs or after
     // it ended does nothing.
+    // QML calls start() and retry() too, without waiting: moc sees them as void
+    // invokables, and its call simply drops the running task.
+#ifdef Q_MOC_RUN
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void retry();
+#else
     QCoro::Task<> start();
     // Clears `failed` and boots again; completes when that boot has ended.
     QCoro::Task<> retry();
+#endif
     // Names the route at once and keeps trying to register in the background.
     Q_INVOKABLE void continueOffline();
-    // start() and retry() for QML, which cannot await them; watch the properties instead.
-    Q_INVOKABLE void startBoot();
-    Q_INVOKABLE void retryBoot();
 
-    QString nextRoute() const { return m_nextRoute; }
-    bool forceUpdate() const { return m_forceUpdate; }
-    bool hasUpdate() const { return m_hasUpdate; }
-    bool failed() const { return m_failed; }
+    QString nextRoute() const {
+        return m_nextRoute;
+    }
+    bool forceUpdate() const {
+        return m_forceUpdate;
+    }
+    bool hasUpdate() const {
+        return m_hasUpdate;
+    }
+    bool failed() const {
+        return m_failed;
+    }
 
     // --- wiring (tests shorten the bounds and point the lists at loopback) ---
-    void setTimings(const BootTimings &timings) { m_timings = timings; }
-    BootTimings timings() const { return m_timings; }
+    void setTimings(const BootTimings &timings) {
+        m_timings = timings;
+    }
+    BootTimings timings() const {
+        return m_timings;
+    }
     // Addresses of the fallback domain lists; BuildSettings::fallbackListUrls() by default.
-    void setFallbackListUrls(const QStringList &urls) { m_fallbackListUrls = urls; }
-    QStringList fallbackListUrls() const { return m_fallbackListUrls; }
+    void setFallbackListUrls(const QStringList &urls) {
+        m_fallbackListUrls = urls;
+    }
+    QStringList fallbackListUrls() const {
+        return m_fallbackListUrls;
+    }
     // The background registration timer is running.
-    bool registrationRetryActive() const { return !m_retryTimer.isNull(); }
-    bool registering() const { return _registering; }
+    bool registrationRetryActive() const {
+        return !m_retryTimer.isNull();
+    }
+    bool registering() const {
+        return _registering;
+    }
 
     // --- steps of the boot ---
     QCoro::Task<bool> _discoverServer();

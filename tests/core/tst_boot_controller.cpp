@@ -497,6 +497,23 @@ private Q_SLOTS:
         }));
     }
 
+    // What QML does: call start() through the meta-object, without waiting.
+    void startFromQml() {
+        TestHttpServer server;
+        Catalogue catalogue;
+        server.setHandler(catalogue.handler());
+        ClientFixture fixture;
+        Static::ip = {QString(server.baseUrl()).replace("http://", "https://")};
+        Static::aux = {};
+        BootController boot;
+        boot.setFallbackListUrls({});
+        for (const char *method : {"start()", "retry()", "continueOffline()"})
+            QVERIFY2(boot.metaObject()->indexOfMethod(method) >= 0, method);
+        QVERIFY(QMetaObject::invokeMethod(&boot, "start"));
+        QTRY_COMPARE(boot.nextRoute(), QString("/Onboarding"));
+        QTRY_COMPARE(fixture.prefs()->getBool("isInstall"), true);
+    }
+
     void backgroundTickOnInstalledAppStopsTimer() {
         ClientFixture fixture;
         setPref("isInstall", true);
