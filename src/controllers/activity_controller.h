@@ -1,6 +1,6 @@
 #pragma once
 
-#include "activity/activity_models.h"
+#include "controllers/activity_models.h"
 #include "activity/local_store.h"
 #include "app/service_locator.h"
 

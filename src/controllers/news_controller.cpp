@@ -8,14 +8,10 @@
 
 #include <algorithm>
 
-int NewsListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
 QVariant NewsListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const News &n = m_items.at(index.row());
+    const News &n = at(index.row());
     switch (role) {
     case IdRole:
         return QVariant::fromValue(n.id);
@@ -38,14 +34,6 @@ QVariant NewsListModel::data(const QModelIndex &index, int role) const {
 QHash<int, QByteArray> NewsListModel::roleNames() const {
     return {{IdRole, "id"},     {TitleRole, "title"},           {ContentRole, "content"},
             {LinkRole, "link"}, {HasContentRole, "hasContent"}, {HasLinkRole, "hasLink"}};
-}
-
-void NewsListModel::setItems(const QList<News> &items) {
-    syncRows<News>(
-        m_items, items, [](const News &n) { return QString::number(n.id); },
-        [](const News &a, const News &b) {
-            return a.title == b.title && a.content == b.content && a.link == b.link;
-        });
 }
 
 NewsController::NewsController(QObject *parent) : QObject(parent) {}

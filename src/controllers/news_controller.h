@@ -1,14 +1,14 @@
 #pragma once
 
-#include "activity/keyed_list_model.h"
 #include "app/service_locator.h"
 #include "client/news.h"
+#include "controllers/keyed_list_model.h"
 
 #include <QCoroTask>
 #include <QObject>
 
 // The service messages as rows, in the order the service sent them.
-class NewsListModel : public KeyedListModel {
+class NewsListModel : public KeyedListModelOf<News, NewsListModel> {
     Q_OBJECT
 public:
     enum Role {
@@ -21,17 +21,19 @@ public:
     };
     Q_ENUM(Role)
 
-    using KeyedListModel::KeyedListModel;
+    using KeyedListModelOf::KeyedListModelOf;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<News> &items() const { return m_items; }
-    void setItems(const QList<News> &items);
+    void setItems(const QList<News> &items) { assign(items); }
 
-private:
-    QList<News> m_items;
+    qint64 keyOf(const News &n) const { return n.id; }
+    QList<int> changedRoles(const News &a, const News &b) const {
+        if (a.title == b.title && a.content == b.content && a.link == b.link)
+            return {};
+        return {TitleRole, ContentRole, LinkRole, HasContentRole, HasLinkRole};
+    }
 };
 
 // The service messages and how many of them are newer than the read mark "lastread".

@@ -1,6 +1,6 @@
-#include "activity/keyed_list_model.h"
 #include "activity/local_store.h"
 #include "controllers/activity_controller.h"
+#include "controllers/keyed_list_model.h"
 #include "controllers/locale_controller.h"
 #include "i18n/app_translations.h"
 #include "platform/pref_store.h"
@@ -13,21 +13,18 @@
 #include <memory>
 
 // The smallest keyed model: rows are their own keys.
-class TextRows : public KeyedListModel {
+class TextRows : public KeyedListModelOf<QString, TextRows> {
 public:
-    using KeyedListModel::KeyedListModel;
-    int rowCount(const QModelIndex &parent = {}) const override {
-        return parent.isValid() ? 0 : int(rows.size());
-    }
+    using KeyedListModelOf::KeyedListModelOf;
     QVariant data(const QModelIndex &index, int role) const override {
-        return index.isValid() && role == Qt::DisplayRole ? QVariant(rows.at(index.row())) : QVariant();
+        return index.isValid() && role == Qt::DisplayRole ? QVariant(at(index.row())) : QVariant();
     }
-    void set(const QStringList &next) {
-        syncRows<QString>(
-            rows, next, [](const QString &s) { return s.left(1); },
-            [](const QString &a, const QString &b) { return a == b; });
+    QString keyOf(const QString &s) const { return s.left(1); }
+    QList<int> changedRoles(const QString &a, const QString &b) const {
+        return a == b ? QList<int>{} : QList<int>{Qt::DisplayRole};
     }
-    QStringList rows;
+    void set(const QStringList &next) { assign(next); }
+    const QStringList &rows() const { return items(); }
 };
 
 class TestActivity : public QObject {
@@ -80,7 +77,7 @@ private Q_SLOTS:
         TextRows model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.set(before);
-        QCOMPARE(model.rows, before);
+        QCOMPARE(model.rows(), before);
 
         // Every row whose key appears once on both sides must follow its key.
         QList<QPersistentModelIndex> kept;
@@ -103,7 +100,7 @@ private Q_SLOTS:
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy counts(&model, &KeyedListModel::countChanged);
         model.set(after);
-        QCOMPARE(model.rows, after);
+        QCOMPARE(model.rows(), after);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(counts.isEmpty(), before.size() == after.size());
         for (qsizetype i = 0; i < kept.size(); ++i) {

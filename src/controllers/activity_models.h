@@ -1,12 +1,12 @@
 #pragma once
 
-#include "activity/keyed_list_model.h"
 #include "activity/local_store.h"
+#include "controllers/keyed_list_model.h"
 
 #include <QSet>
 
 // The activity history as rows, newest first.
-class HistoryListModel : public KeyedListModel {
+class HistoryListModel : public KeyedListModelOf<ActivityEntry, HistoryListModel> {
     Q_OBJECT
 public:
     enum Role {
@@ -23,26 +23,28 @@ public:
     };
     Q_ENUM(Role)
 
-    using KeyedListModel::KeyedListModel;
+    using KeyedListModelOf::KeyedListModelOf;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<ActivityEntry> &entries() const { return m_entries; }
-    void setEntries(const QList<ActivityEntry> &entries);
+    const QList<ActivityEntry> &entries() const { return items(); }
+    void setEntries(const QList<ActivityEntry> &entries) { assign(entries); }
+
+    // The stored text is the identity: entries equal in every stored field are interchangeable.
+    QString keyOf(const ActivityEntry &e) const { return QString::fromUtf8(e.toJson()); }
+    QList<int> changedRoles(const ActivityEntry &, const ActivityEntry &) const { return {}; }
     // Rows whose favourite state changes get dataChanged for FavoriteRole only.
     void setFavorites(const QSet<QString> &favorites);
     // The texts in the current language (after a language switch) are read again.
     void retranslate();
 
 private:
-    QList<ActivityEntry> m_entries;
     QSet<QString> m_favorites;
 };
 
 // The favourite links as rows, in stored order (most recently added first).
-class FavoriteListModel : public KeyedListModel {
+class FavoriteListModel : public KeyedListModelOf<QString, FavoriteListModel> {
     Q_OBJECT
 public:
     enum Role {
@@ -53,15 +55,14 @@ public:
     };
     Q_ENUM(Role)
 
-    using KeyedListModel::KeyedListModel;
+    using KeyedListModelOf::KeyedListModelOf;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QStringList &urls() const { return m_urls; }
-    void setUrls(const QStringList &urls);
+    const QStringList &urls() const { return items(); }
+    void setUrls(const QStringList &urls) { assign(urls); }
 
-private:
-    QStringList m_urls;
+    QString keyOf(const QString &url) const { return url; }
+    QList<int> changedRoles(const QString &, const QString &) const { return {}; }
 };

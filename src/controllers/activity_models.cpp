@@ -1,17 +1,13 @@
-#include "activity/activity_models.h"
+#include "controllers/activity_models.h"
 
 #include "activity/format.h"
 #include "activity/link_label.h"
 #include "catalogue/v2ray_link.h"
 
-int HistoryListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ActivityEntry &e = m_entries.at(index.row());
+    const ActivityEntry &e = at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case LabelRole:
@@ -43,18 +39,10 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const {
             {DateTimeRole, "dateTime"},   {FavoriteRole, "favorite"}, {IsV2rayRole, "isV2ray"}};
 }
 
-void HistoryListModel::setEntries(const QList<ActivityEntry> &entries) {
-    // The stored text is the identity: entries equal in every stored field are
-    // interchangeable.
-    syncRows<ActivityEntry>(
-        m_entries, entries, [](const ActivityEntry &e) { return QString::fromUtf8(e.toJson()); },
-        [](const ActivityEntry &a, const ActivityEntry &b) { return a == b; });
-}
-
 void HistoryListModel::setFavorites(const QSet<QString> &favorites) {
     const QSet<QString> old = std::exchange(m_favorites, favorites);
-    for (int row = 0; row < m_entries.size(); ++row) {
-        const QString &url = m_entries.at(row).url;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString &url = at(row).url;
         if (old.contains(url) != m_favorites.contains(url)) {
             const QModelIndex at = index(row);
             Q_EMIT dataChanged(at, at, {FavoriteRole});
@@ -63,20 +51,15 @@ void HistoryListModel::setFavorites(const QSet<QString> &favorites) {
 }
 
 void HistoryListModel::retranslate() {
-    if (m_entries.isEmpty())
+    if (rowCount() == 0)
         return;
-    Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1),
-                       {KindLabelRole, TimeAgoRole, SubtitleRole});
-}
-
-int FavoriteListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_urls.size());
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1), {KindLabelRole, TimeAgoRole, SubtitleRole});
 }
 
 QVariant FavoriteListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QString &url = m_urls.at(index.row());
+    const QString &url = at(index.row());
     switch (role) {
     case UrlRole:
         return url;
@@ -94,10 +77,4 @@ QVariant FavoriteListModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> FavoriteListModel::roleNames() const {
     return {{UrlRole, "url"}, {LabelRole, "label"}, {FavoriteRole, "favorite"}, {IsV2rayRole, "isV2ray"}};
-}
-
-void FavoriteListModel::setUrls(const QStringList &urls) {
-    syncRows<QString>(
-        m_urls, urls, [](const QString &u) { return u; },
-        [](const QString &a, const QString &b) { return a == b; });
 }
