@@ -132,8 +132,12 @@ std::vector<double> measure(int boots, bool firstRun, BenchServer &fast, BenchSe
         runBoot(&boot, &done);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (routedNs && fast.firstPingAnsweredNs)
-            out.push_back(double(*routedNs - *fast.firstPingAnsweredNs) / 1000.0);
+        // The fastest candidate is whichever server answered a ping first.
+        std::optional<qint64> firstAnswer = fast.firstPingAnsweredNs;
+        if (slow.firstPingAnsweredNs && (!firstAnswer || *slow.firstPingAnsweredNs < *firstAnswer))
+            firstAnswer = slow.firstPingAnsweredNs;
+        if (routedNs && firstAnswer)
+            out.push_back(double(*routedNs - *firstAnswer) / 1000.0);
         settle(60); // let the slower candidate and the start-up loads finish
     }
     return out;
