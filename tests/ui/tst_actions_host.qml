@@ -138,6 +138,15 @@ Item {
             compare(fakePromotions.opened, [])
         }
 
+        // The application quitting with the notice open is not the user closing it.
+        function test_noticeTornDownWhileOpenStaysUnseen() {
+            fakePromotions.noticeRequested(card, { id: 5, image: "", description: "x", hasLink: true })
+            tryCompare(host.noticeDialog, "opened", true)
+            host.destroy()
+            tryVerify(() => host === null)
+            compare(fakePromotions.closed, [])
+        }
+
         function test_noticeLearnMoreClosesThenOpens() {
             fakePromotions.noticeRequested(card, { id: 9, image: "", description: "New servers", hasLink: true })
             tryCompare(host.noticeDialog, "opened", true)
