@@ -82,12 +82,18 @@ Item {
         function test_dotMovesThereAndPausesTheAdvance() {
             fill(3)
             const card = createTemporaryObject(cardComponent, root, { moveDuration: 400 })
-            card.goTo(2)
+            const dots = findByName(card, "promoDots")
+            waitForItemPolished(dots)
+            mouseClick(dots.children[2])
             verify(card.moving)
             verify(!card.autoAdvancing)
             tryCompare(card, "moving", false)
             compare(card.currentIndex, 2)
             verify(card.autoAdvancing)
+            // And on round to the first.
+            card.goTo(0)
+            tryCompare(card, "moving", false)
+            compare(card.currentIndex, 0)
         }
 
         function test_learnMoreOpensTheSlideInView() {
