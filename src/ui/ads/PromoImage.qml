@@ -27,7 +27,9 @@ Item {
         source: root.source
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
+        // Decoded at the size shown (cropped to cover it), not at full resolution.
         sourceSize.width: Math.ceil(root.width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(root.height * Screen.devicePixelRatio)
         visible: status === Image.Ready
     }
 
