@@ -17,8 +17,16 @@
 
 // One stored probe of a host and port.
 struct QualitySample {
+    Q_GADGET
+    Q_PROPERTY(QDateTime at MEMBER at CONSTANT)
+    Q_PROPERTY(QVariant latencyMs READ latencyValue CONSTANT)
+    Q_PROPERTY(bool ok READ ok CONSTANT)
+public:
     QDateTime at;                 // minute precision once stored
     std::optional<int> latencyMs; // none: the probe failed
+
+    bool ok() const { return latencyMs.has_value(); }
+    QVariant latencyValue() const { return latencyMs ? QVariant(*latencyMs) : QVariant(); }
 
     bool operator==(const QualitySample &) const = default;
 };
@@ -31,6 +39,8 @@ struct ScoredServer {
     Q_PROPERTY(QVariant latencyMs READ latencyValue CONSTANT)
     Q_PROPERTY(QVariant stability READ stabilityValue CONSTANT)
     Q_PROPERTY(int stabilityPercent READ stabilityPercent CONSTANT)
+    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString link READ link CONSTANT)
 public:
     Proxy server;
     double score = 0;                // 0..1, higher is better
@@ -40,6 +50,8 @@ public:
     // stability × 100 rounded half away from zero; 0 without a history.
     int stabilityPercent() const;
     QVariant latencyValue() const { return latencyMs ? QVariant(*latencyMs) : QVariant(); }
+    QString address() const { return server.address; }
+    QString link() const { return server.tgLink(); } // the tg://proxy link
     QVariant stabilityValue() const { return stability ? QVariant(*stability) : QVariant(); }
 };
 
