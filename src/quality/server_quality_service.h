@@ -87,13 +87,14 @@ public:
     static QList<QualitySample> parseHistory(const QString &text);
     static QString formatHistory(const QList<QualitySample> &samples);
 
+    // Coroutines take their texts by value: a caller's record may be gone before they end.
     // Milliseconds for name resolution plus the TCP handshake, or none on any failure.
-    QCoro::Task<std::optional<int>> probe(const QString &host, const QString &port);
-    QCoro::Task<std::optional<int>> probeAndRecord(const QString &host, const QString &port);
+    QCoro::Task<std::optional<int>> probe(QString host, QString port);
+    QCoro::Task<std::optional<int>> probeAndRecord(QString host, QString port);
     // Appends one sample (none = failure) and rewrites the stored history, trimmed to the
     // newest 24 samples of the last 14 days. The in-memory store is updated before the
     // first suspension; the task completes once the value is on disk.
-    QCoro::Task<> record(const QString &host, const QString &port, std::optional<int> latencyMs);
+    QCoro::Task<> record(QString host, QString port, std::optional<int> latencyMs);
 
     QList<QualitySample> historyFor(const QString &host, const QString &port) const;
     std::optional<double> stabilityFor(const QString &host, const QString &port) const;
