@@ -1,20 +1,52 @@
+#include "app/service_locator.h"
+#include "controllers/theme_controller.h"
 #include "platform/pref_store.h"
+#include "self_test.h"
+#include "ui_setup.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 
+namespace {
+
+// The controllers this program has so far, in start order; each start hook runs before
+// the next registration.
+void registerControllers() {
+    ServiceLocator::put(new ThemeController);
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Ombrel"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Ombrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ombrel"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/ombrel_logo.png")));
+    const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
+
     StorageManager::init();
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ombrel/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    const int rc = app.exec();
+    OmbrelUi::setUp();
+    registerControllers();
+
+    int rc = 0;
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        if (selfTest) {
+            rc = OmbrelUi::runSelfTest(engine);
+        } else {
+            engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ombrel/Main.qml")));
+            if (engine.rootObjects().isEmpty())
+                return 1;
+            rc = app.exec();
+        }
+    }
+    ServiceLocator::reset();
     StorageManager::shutdown();
     return rc;
 }

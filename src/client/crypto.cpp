@@ -106,7 +106,9 @@ std::optional<Sealed> aesGcmEncrypt(const QByteArray &key32, const QByteArray &n
 
 QByteArray randomBytes(int count) {
     QByteArray out(count, '\0');
-    RAND_bytes(bytes(out), count);
+    // Zeros are no random bytes: a caller using them as a nonce would repeat it.
+    if (RAND_bytes(bytes(out), count) != 1)
+        return {};
     return out;
 }
 

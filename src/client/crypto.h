@@ -21,7 +21,7 @@ struct Sealed {
 std::optional<Sealed> aesGcmEncrypt(const QByteArray &key32, const QByteArray &nonce12,
                                     const QByteArray &plaintext);
 
-// Cryptographically strong random bytes.
+// Cryptographically strong random bytes; empty when the generator fails.
 QByteArray randomBytes(int count);
 
 } // namespace crypto

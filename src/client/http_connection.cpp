@@ -357,7 +357,7 @@ QCoro::Task<QString> httpConnection::sendUserInfo(const QString &key, const QStr
 
 QCoro::Task<QString> httpConnection::_sessionToken() {
     if (m_token)
-        co_return *m_token;
+        co_return QString(*m_token); // a copy: QCoro moves from a non-const lvalue given to co_return
     const std::optional<QString> stored = co_await SQLiteDbProvider::db()->getSessionToken();
     if (stored && !stored->isEmpty()) {
         m_token = *stored;
@@ -398,8 +398,8 @@ QCoro::Task<ProxyPage> httpConnection::_decodeProxyPage(QJsonValue data) {
 QCoro::Task<bool> httpConnection::checkIP(const QString &base) {
     try {
         const FormFields fields{{u"var"_s, u"1"_s}, {u"platform"_s, u"linux"_s}, {u"rnd"_s, _randomString()}};
-        const HttpResponse response =
-            co_await request("POST", QUrl(base + u"api/ping"_s), getHeader(), _formBody(fields), m_pingTimeout);
+        const HttpResponse response = co_await request("POST", QUrl(base + u"api/ping"_s), getHeader(),
+                                                       _formBody(fields), m_pingTimeout);
         if (response.status != 200)
             co_return false;
         const QJsonDocument doc = QJsonDocument::fromJson(response.text().toUtf8());

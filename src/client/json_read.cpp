@@ -14,7 +14,7 @@ namespace {
 } // namespace
 
 bool isInteger(const QJsonValue &v) {
-    // The parser keeps integral literals as 64-bit integers and everything else as doubles.
+    // The parser stores integral values that fit in 64 bits as integers, the rest as doubles.
     return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong;
 }
 

@@ -9,8 +9,9 @@
 #include <optional>
 
 // Strict readers for service records: a missing key or a value of another JSON type
-// throws FormatError naming the key. "Integer" means a JSON number written without
-// fraction or exponent that fits in 64 bits, so 1.0 or 1e3 are not integers.
+// throws FormatError naming the key. "Integer" means an integral JSON number that fits in
+// 64 bits; 7.5 is not one. (Qt's parser keeps no trace of how a number was written, so
+// 7.0 and 7e0 read as the integer 7.)
 namespace json {
 
 bool isInteger(const QJsonValue &v);

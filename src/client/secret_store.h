@@ -17,7 +17,8 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
 
     // The process-wide store, made on first use: the system keyring with the preference
-    // file as fallback, or the preference file alone when OMBREL_SECRET_STORE=file.
+    // file as fallback, or the preference file alone when the environment variable
+    // OMBREL_SECRET_STORE is "file" (test runs, so that no test reaches a real keyring).
     static SecretStore *instance();
     // Replaces the process-wide store (tests, or wiring at start).
     static void setInstance(std::unique_ptr<SecretStore> store);
@@ -62,14 +63,15 @@ public:
 };
 
 // Keyring first, preference file as fallback. Every keyring operation is bounded by
-// `timeout` (a keyring without D-Bus may never answer); after one failure or time-out
-// the keyring is left alone for the rest of the run. A value still in the file (written while the
+// `timeout` (a Secret Service that never answers must not stall the client; a locked
+// keyring's unlock prompt gets that long); after one failure or time-out the keyring is
+// left alone for the rest of the run. A value still in the file (written while the
 // keyring was unavailable) is the newest one: once the keyring works it is moved there
 // and removed from the file.
 class KeyringSecretStore : public SecretStore {
 public:
     explicit KeyringSecretStore(std::unique_ptr<KeyringBackend> backend,
-                                std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     bool keyringAvailable() const { return m_available; }

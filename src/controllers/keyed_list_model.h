@@ -5,10 +5,11 @@
 #include <QList>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-// A list model whose rows are identified by an integer key. Replacing its content is applied
+// A list model whose rows are identified by a key (any hashable value). Replacing its content is applied
 // as row removals, row moves, row inserts and dataChanged for rows whose values changed,
 // never as a reset, so a view's delegate (a card with its running probe and animations)
 // stays with its record when the list is re-sorted or merged.
@@ -54,7 +55,7 @@ protected:
     };
 };
 
-// `Derived` provides `qint64 keyOf(const T &) const` and
+// `Derived` provides `Key keyOf(const T &) const` (Key hashable, e.g. qint64 or QString) and
 // `QList<int> changedRoles(const T &before, const T &after) const` (empty when unchanged).
 template <class T, class Derived> class KeyedListModelOf : public KeyedListModel {
 public:
@@ -77,13 +78,14 @@ public:
         // list's and the new one's. Moving a row moves a pointer, not a record.
         const QList<T> previous = m_items;
         const QList<T> next = nextList;
-        using Key = std::pair<qint64, int>;
+        using K = std::decay_t<decltype(std::declval<const Derived &>().keyOf(std::declval<const T &>()))>;
+        using Key = std::pair<K, int>;
         const auto keysOf = [this](const QList<T> &list) {
             std::vector<Key> keys;
             keys.reserve(list.size());
-            QHash<qint64, int> seen;
+            QHash<K, int> seen;
             for (const T &item : list) {
-                const qint64 k = derived().keyOf(item);
+                const K k = derived().keyOf(item);
                 keys.emplace_back(k, seen[k]++);
             }
             return keys;

@@ -140,6 +140,10 @@ private Q_SLOTS:
             << QByteArray(R"({"success":false,"error":{"code":"unauthorized","message":"Bad token"}})") << ""
             << "unauthorized"
             << "Bad token" << true;
+        QTest::newRow("401 with a Bearer challenge")
+            << -401 << json << QByteArray(R"({"success":false,"error":{"code":"unauthorized"}})") << ""
+            << "unauthorized"
+            << "Unknown error" << true;
         QTest::newRow("401 with HTML")
             << 401 << QByteArray("text/html") << QByteArray("<html>401</html>") << ""
             << "bad_response"
@@ -192,8 +196,13 @@ private Q_SLOTS:
         QFETCH(bool, tokenDropped);
 
         TestHttpServer server;
-        server.setHandler(
-            [&](const RecordedRequest &) { return CannedReply::text(contentType, body, status); });
+        server.setHandler([&](const RecordedRequest &) {
+            // A negative status also sends the challenge a token-based service would.
+            CannedReply reply = CannedReply::text(contentType, body, std::abs(status));
+            if (status < 0)
+                reply.extraHeaders = {{"WWW-Authenticate", R"(Bearer realm="api", error="invalid_token")"}};
+            return reply;
+        });
         ClientFixture fixture(server.baseUrl());
         fixture.storeSessionToken("tok-1");
 

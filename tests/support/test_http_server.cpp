@@ -130,6 +130,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request) 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &[name, value] : reply.extraHeaders)
+        head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
     socket->write(head + reply.body);
     if (!reply.declaredLength)

@@ -42,6 +42,8 @@ struct CannedReply {
     // Announce this Content-Length instead of the body's; the connection then stays open
     // after the body (the rest never comes).
     std::optional<qint64> declaredLength;
+    // Further response headers, sent after Content-Type.
+    QList<QPair<QByteArray, QByteArray>> extraHeaders;
 
     static CannedReply json(const QByteArray &body, int status = 200) {
         return {Kind::Answer, status, "application/json", body, {}};

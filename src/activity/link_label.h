@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Display label of a profile link; never fails. MTProto proxy links give "server:port",
+// V2Ray profiles their history label, other links "<SCHEME> profile", and anything else
+// "Connection profile".
+QString labelForUrl(const QString &url);

@@ -1,0 +1,16 @@
+pragma Singleton
+import QtQuick
+import Ombrel
+
+// Screen texts by translation key. A binding that calls t() re-evaluates when the
+// language changes, because t() reads `revision`.
+QtObject {
+    readonly property string locale: LocaleController.locale
+    readonly property bool rtl: LocaleController.isRtl
+    readonly property int revision: LocaleController.revision
+
+    function t(key, params) {
+        void revision
+        return LocaleController.text(key, params === undefined ? {} : params)
+    }
+}

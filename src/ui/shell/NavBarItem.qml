@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// One destination of the navigation bar.
+AbstractButton {
+    id: navItem
+
+    property var tab
+    property bool selected: false
+    property int badgeCount: 0
+    readonly property color iconColor: selected ? Theme.onSecondary : Theme.onSurface
+    readonly property bool badgeShown: !selected && badgeCount > 0
+
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+
+    contentItem: Item {
+        Rectangle {
+            id: pill
+            width: 64
+            height: 32
+            radius: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12
+            color: navItem.selected ? Theme.secondary
+                                 : Theme.withAlpha(Theme.onSurface, navItem.pressed ? 0.12 : navItem.hovered ? 0.06 : 0)
+            Behavior on color { ColorAnimation { duration: 150 } }
+
+            Loader {
+                anchors.centerIn: parent
+                sourceComponent: navItem.tab.kind === "fa" ? faIcon : navItem.tab.kind === "xray" ? xrayIcon : materialIcon
+            }
+
+            Rectangle {
+                objectName: "badge"
+                visible: navItem.badgeShown
+                height: 16
+                width: Math.max(16, badgeText.implicitWidth + 8)
+                radius: 8
+                color: Theme.error
+                // Over the icon's top end corner.
+                x: navItem.mirrored ? parent.width / 2 - 12 - width / 2 : parent.width / 2 + 12 - width / 2
+                y: 0
+                Text {
+                    id: badgeText
+                    objectName: "badgeText"
+                    anchors.centerIn: parent
+                    text: navItem.badgeCount
+                    color: Theme.onError
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                }
+            }
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: pill.bottom
+            anchors.topMargin: 4
+            width: parent.width - 4
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: Tr.t(navItem.tab.labelKey)
+            color: navItem.selected ? Theme.onSurface : Theme.withAlpha(Theme.onSurface, 0.75)
+            font.pixelSize: 12
+            font.weight: navItem.selected ? Font.Bold : Font.Medium
+        }
+    }
+
+    background: null
+
+    Component {
+        id: faIcon
+        FaIcon { codePoint: navItem.tab.icon; size: 20; color: navItem.iconColor }
+    }
+    Component {
+        id: xrayIcon
+        XrayGlyph { size: 24; color: navItem.iconColor }
+    }
+    Component {
+        id: materialIcon
+        MaterialIcon {
+            name: navItem.selected ? navItem.tab.selectedIcon : navItem.tab.icon
+            outlined: !navItem.selected
+            size: 24
+            color: navItem.iconColor
+        }
+    }
+}

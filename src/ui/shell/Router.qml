@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The root navigator: named routes on a stack, with replace-current, push and pop. It
+// attaches to Navigation so code without a screen can change the route.
+StackView {
+    id: stack
+
+    readonly property var routes: ({
+        "/": splashRoute,
+        "/Onboarding": onboardingRoute,
+        "/HomeScreen": shellRoute
+    })
+    property string initialRoute: "/"
+    property string currentRoute: ""
+
+    function componentFor(route) {
+        const c = routes[route]
+        if (!c)
+            console.warn("Router: unknown route", route)
+        return c
+    }
+    function replaceRoute(route) {
+        const c = componentFor(route)
+        if (!c)
+            return false
+        currentRoute = route
+        if (depth === 0)
+            push(c, {}, StackView.Immediate)
+        else
+            replace(currentItem, c, {}, StackView.ReplaceTransition)
+        return true
+    }
+    function pushRoute(route, args) {
+        const c = componentFor(route)
+        if (!c)
+            return false
+        currentRoute = route
+        push(c, args || {})
+        return true
+    }
+    function popRoute() {
+        if (depth > 1)
+            pop()
+    }
+
+    Component.onCompleted: {
+        replaceRoute(initialRoute)
+        Navigation.attach(stack)
+    }
+    Component.onDestruction: Navigation.detach(stack)
+
+    Connections {
+        target: Navigation
+        function onReplaceRequested(route) { stack.replaceRoute(route) }
+        function onPushRequested(route, args) { stack.pushRoute(route, args) }
+        function onPopRequested() { stack.popRoute() }
+    }
+
+    Component { id: splashRoute; SplashScreen {} }
+    Component { id: onboardingRoute; OnboardingScreen {} }
+    Component { id: shellRoute; OmbrelShell {} }
+
+    // A quick cross-fade between screens.
+    replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+    replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+}

@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Window
+import Ombrel
+
+// Route "/": the brand while the boot runs. Once its first frame is on screen it starts
+// the boot; the boot's outcome names the next route (or shows the failure panel), and a
+// forced update opens the exit-only dialog above whatever screen is current by then.
+Rectangle {
+    id: splash
+
+    // The boot to follow: nextRoute, failed, forceUpdate; start(), retry(), continueOffline().
+    property QtObject boot: BootController
+    // Where the watches live: they outlast the splash, so they hang off the window.
+    property Item watchHost: Window.window ? Window.window.contentItem : splash
+    property bool bootStarted: false
+
+    color: Theme.splashBackground
+
+    function startBoot() {
+        if (bootStarted)
+            return
+        bootStarted = true
+        boot.start()
+    }
+
+    Component.onCompleted: {
+        watchComponent.createObject(watchHost, { boot: splash.boot, dialogHost: watchHost })
+        if (!Window.window)
+            Qt.callLater(startBoot)
+    }
+
+    Connections {
+        target: splash.Window.window
+        enabled: !splash.bootStarted
+        function onFrameSwapped() { splash.startBoot() }
+    }
+
+    Component {
+        id: watchComponent
+        BootWatch {}
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, content.implicitHeight + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: content
+            width: Math.min(parent.width - 48, 420)
+            anchors.centerIn: parent
+            spacing: 0
+
+            OmbrelMark {
+                size: 116
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Item { width: 1; height: 24 }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Ombrel"
+                color: Theme.splashTitle
+                font.pixelSize: 30
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 0.5
+            }
+            Item { width: 1; height: 6 }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("app.tagline")
+                color: Theme.splashSecondary
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+            Item { width: 1; height: 40 }
+
+            OmbrelLoader {
+                objectName: "splashLoader"
+                visible: !splash.boot.failed
+                size: 64
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+
+            Column {
+                id: failurePanel
+                objectName: "failurePanel"
+                visible: splash.boot.failed
+                width: parent.width
+                spacing: 0
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("boot.failedTitle")
+                    color: Theme.splashTitle
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                }
+                Item { width: 1; height: 8 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("boot.failedBody")
+                    color: Theme.splashSecondary
+                    font.pixelSize: 13
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(13 * 1.5)
+                }
+                Item { width: 1; height: 24 }
+                FilledButton {
+                    objectName: "retryButton"
+                    width: parent.width
+                    iconName: "refresh"
+                    text: Tr.t("boot.retry")
+                    onClicked: splash.boot.retry()
+                }
+                Item { width: 1; height: 8 }
+                TextButton {
+                    objectName: "continueButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Tr.t("boot.continueOffline")
+                    onClicked: splash.boot.continueOffline()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The theme's filled button: 52 high, primary background, bold 15 label, radius 14.
+// Callers give it the available width.
+Button {
+    id: control
+
+    property string iconName: ""
+
+    implicitHeight: 52
+    implicitWidth: Math.max(64, row.implicitWidth + 48)
+    font.pixelSize: 15
+    font.weight: Font.Bold
+    hoverEnabled: true
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            MaterialIcon {
+                visible: control.iconName !== "" && Theme.iconFontsLoaded
+                name: control.iconName
+                size: 18
+                color: label.color
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: label
+                text: control.text
+                font: control.font
+                color: control.enabled ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.38)
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: control.enabled ? Theme.primary : Theme.withAlpha(Theme.onSurface, 0.12)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Theme.onPrimary
+            opacity: control.pressed ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
+            Behavior on opacity { NumberAnimation { duration: 120 } }
+        }
+    }
+}

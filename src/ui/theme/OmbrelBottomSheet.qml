@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The theme's modal bottom sheet: surface colour, top corners rounded 24, at most 640
+// wide, sliding up from the bottom edge. Tapping outside or Escape closes it.
+Popup {
+    id: sheet
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    width: parent ? Math.min(parent.width, 640) : 400
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    height: Math.min(implicitHeight, parent ? parent.height * 0.9 : implicitHeight)
+    topPadding: 24
+    bottomPadding: 24
+    leftPadding: 24
+    rightPadding: 24
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: Theme.surface
+        }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: parent.height / 2
+            color: Theme.surface
+        }
+    }
+
+    Overlay.modal: Rectangle { color: Theme.withAlpha("black", 0.5) }
+
+    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 220; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 180; easing.type: Easing.InCubic } }
+}

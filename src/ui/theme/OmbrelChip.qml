@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The theme's chip: raised surface, fully rounded, semi-bold on-surface label. A
+// checkable chip shows its checked state in the secondary colour.
+AbstractButton {
+    id: control
+
+    implicitHeight: 32
+    implicitWidth: label.implicitWidth + 24
+    font.pixelSize: 14
+    font.weight: Font.DemiBold
+    hoverEnabled: true
+
+    contentItem: Text {
+        id: label
+        text: control.text
+        font: control.font
+        color: control.checked ? Theme.onSecondary : Theme.onSurface
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: control.checked ? Theme.secondary : Theme.raisedSurface
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Theme.onSurface
+            opacity: control.pressed ? 0.12 : control.hovered ? 0.06 : 0
+        }
+    }
+}

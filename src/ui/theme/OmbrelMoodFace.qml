@@ -1,0 +1,75 @@
+import QtQuick
+import Ombrel
+
+// The rating face: a face that smiles or frowns with the community rating, the percent
+// in the face's colour and a one-word label. The mood eases (with a little overshoot) to
+// each new percent; the face pulses slowly while shown.
+Column {
+    id: root
+
+    property int percent: 0
+    property real size: 74
+
+    readonly property real target: Brand.moodTarget(percent)
+    readonly property string labelKey: Brand.moodLabelKey(percent)
+    readonly property color faceColor: face.color
+    readonly property color textColor: Theme.moodColor(target)
+    // The animated mood; starts at 0 and follows `target`.
+    property real mood: 0
+    // 0 → 1 → 0 over 2 × 2600 ms, for the pulse.
+    property real idle: 0
+
+    spacing: 0
+
+    Behavior on mood {
+        NumberAnimation { duration: 700; easing.type: Easing.OutBack }
+    }
+    Component.onCompleted: mood = Qt.binding(() => root.target)
+
+    SequentialAnimation on idle {
+        running: root.visible
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 2600 }
+        NumberAnimation { from: 1; to: 0; duration: 2600 }
+    }
+
+    Item {
+        width: root.size
+        height: root.size
+        anchors.horizontalCenter: parent.horizontalCenter
+
+        FacePainter {
+            id: face
+            // Room for the outer half of the rim stroke.
+            readonly property real pad: Math.ceil(root.size * 0.03)
+            x: -pad
+            y: -pad
+            width: root.size + 2 * pad
+            height: root.size + 2 * pad
+            bleed: pad
+            mood: root.mood
+            lightTheme: !Theme.dark
+            scale: 1 + 0.02 * Math.sin(Math.PI * root.idle)
+        }
+    }
+
+    Item { width: 1; height: 8 }
+
+    Text {
+        id: percentText
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root.percent + "%"
+        color: root.textColor
+        font.pixelSize: Math.round(0.26 * root.size)
+        font.weight: Font.ExtraBold
+    }
+
+    Text {
+        id: labelText
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: Tr.t(root.labelKey)
+        color: Theme.withAlpha(Theme.onSurface, 0.7)
+        font.pixelSize: Math.round(0.15 * root.size)
+        font.weight: Font.DemiBold
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The theme's switch: primary track with an on-primary thumb when on; an outlined track
+// with a small outline-coloured thumb when off.
+Switch {
+    id: control
+
+    hoverEnabled: true
+    spacing: 12
+
+    indicator: Rectangle {
+        implicitWidth: 52
+        implicitHeight: 32
+        x: control.text ? (control.mirrored ? control.leftPadding : control.width - width - control.rightPadding)
+                        : control.leftPadding + (control.availableWidth - width) / 2
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: control.checked ? Theme.primary : Theme.raisedSurface
+        border.width: control.checked ? 0 : 2
+        border.color: Theme.outline
+
+        Rectangle {
+            readonly property real d: control.checked || control.pressed ? 24 : 16
+            width: d
+            height: d
+            radius: d / 2
+            y: (parent.height - d) / 2
+            x: (control.checked !== control.mirrored) ? parent.width - d - (parent.height - d) / 2
+                                                      : (parent.height - d) / 2
+            color: control.checked ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.6)
+            Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+            Behavior on d { NumberAnimation { duration: 150 } }
+        }
+    }
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: Theme.onSurface
+        verticalAlignment: Text.AlignVCenter
+        leftPadding: control.text && !control.mirrored ? 0 : control.indicator.width + control.spacing
+        rightPadding: control.text && control.mirrored ? 0 : control.indicator.width + control.spacing
+    }
+}

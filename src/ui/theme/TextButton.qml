@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The theme's text button: a flat label in the primary colour.
+Button {
+    id: control
+
+    property color textColor: Theme.primary
+
+    implicitHeight: 40
+    implicitWidth: Math.max(48, label.implicitWidth + 24)
+    font.pixelSize: 14
+    font.weight: Font.Medium
+    hoverEnabled: true
+    flat: true
+
+    contentItem: Text {
+        id: label
+        text: control.text
+        font: control.font
+        color: control.enabled ? control.textColor : Theme.withAlpha(Theme.onSurface, 0.38)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        implicitHeight: 40
+        radius: height / 2
+        color: control.textColor
+        opacity: control.pressed ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
+        Behavior on opacity { NumberAnimation { duration: 120 } }
+    }
+}
