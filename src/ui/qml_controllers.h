@@ -6,6 +6,7 @@
 
 #include "app/navigation.h"
 #include "controllers/locale_controller.h"
+#include "controllers/news_controller.h"
 #include "controllers/theme_controller.h"
 
 #include <QJSEngine>
@@ -53,5 +54,16 @@ struct NavigationForeign {
 public:
     static Navigation *create(QQmlEngine *, QJSEngine *) {
         return QmlControllers::keep(Navigation::instance());
+    }
+};
+
+struct NewsControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(NewsController)
+    QML_NAMED_ELEMENT(NewsController)
+    QML_SINGLETON
+public:
+    static NewsController *create(QQmlEngine *, QJSEngine *) {
+        return QmlControllers::shared<NewsController>();
     }
 };

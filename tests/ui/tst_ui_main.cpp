@@ -2,6 +2,7 @@
 // controllers the screens bind to.
 #include "app/service_locator.h"
 #include "controllers/locale_controller.h"
+#include "controllers/news_controller.h"
 #include "controllers/theme_controller.h"
 #include "platform/pref_store.h"
 #include "ui_setup.h"
@@ -40,6 +41,7 @@ public Q_SLOTS:
         StorageManager::init(m_dir.filePath(QStringLiteral("preferences.json")));
         ServiceLocator::put(new ThemeController);
         ServiceLocator::put(new LocaleController);
+        ServiceLocator::put(new NewsController);
         qmlRegisterSingletonInstance("OmbrelTest", 1, 0, "TestPrefs", &m_prefs);
     }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

@@ -2,6 +2,7 @@
 // Persian, to PNG files: ombrel-gallery <output folder>
 #include "app/service_locator.h"
 #include "controllers/locale_controller.h"
+#include "controllers/news_controller.h"
 #include "controllers/theme_controller.h"
 #include "ui_setup.h"
 
@@ -72,7 +73,8 @@ QList<Scene> scenes() {
          "percent: modelData } } }"},
         {"face-painter", 420, 170, 200,
          "Row { anchors.centerIn: parent; spacing: 24\n"
-         "  Repeater { model: [0, 0.5, 1]; FacePainter { required property real modelData; width: 82; height: 82; "
+         "  Repeater { model: [0, 0.5, 1]; FacePainter { required property real modelData; width: 82; "
+         "height: 82; "
          "bleed: 4; mood: modelData; lightTheme: !Theme.dark } } }"},
         {"sparklines", 420, 150, 200,
          "Column { x: 16; y: 16; spacing: 14\n"
@@ -187,6 +189,7 @@ int main(int argc, char *argv[]) {
     // No preference store: theme and language switches here are never saved.
     ServiceLocator::put(new ThemeController);
     ServiceLocator::put(new LocaleController);
+    ServiceLocator::put(new NewsController);
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

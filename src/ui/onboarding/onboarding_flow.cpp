@@ -1,21 +1,14 @@
 #include "onboarding/onboarding_flow.h"
 
-#include "platform/pref_store.h"
+#include "activity/local_store.h"
 
 #include <QCoroTask>
 #include <QPointer>
 
 namespace {
 
-const QString flagKey = QStringLiteral("ombrel_onboarding_done");
-
-QCoro::Task<> storeFlag() {
-    if (StorageManager::prefs)
-        co_await StorageManager::prefs->setBool(flagKey, true);
-}
-
 QCoro::Task<> run(QPointer<OnboardingFlow> self) {
-    co_await storeFlag();
+    co_await LocalStore::instance().setOnboardingDone();
     if (self)
         Q_EMIT self->finished();
 }
@@ -31,5 +24,5 @@ void OnboardingFlow::finish() {
 }
 
 bool OnboardingFlow::done() {
-    return StorageManager::prefs && StorageManager::prefs->getBool(flagKey).value_or(false);
+    return LocalStore::instance().onboardingDone();
 }

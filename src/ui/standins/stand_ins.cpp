@@ -1,6 +1,6 @@
 #include "standins/stand_ins.h"
 
-#include "platform/pref_store.h"
+#include "activity/local_store.h"
 
 void BootStandIn::start() {
     if (m_started)
@@ -23,9 +23,7 @@ void BootStandIn::continueOffline() {
 }
 
 void BootStandIn::finish() {
-    const bool onboarded =
-        StorageManager::prefs &&
-        StorageManager::prefs->getBool(QStringLiteral("ombrel_onboarding_done")).value_or(false);
+    const bool onboarded = LocalStore::instance().onboardingDone();
     m_nextRoute = onboarded ? QStringLiteral("/HomeScreen") : QStringLiteral("/Onboarding");
     Q_EMIT nextRouteChanged();
 }

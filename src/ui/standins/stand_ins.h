@@ -41,17 +41,3 @@ private:
     bool m_failed = false;
     QString m_nextRoute;
 };
-
-// Unread count without a message list.
-class NewsStandIn : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(NewsController)
-    QML_SINGLETON
-    Q_PROPERTY(int unread READ unread NOTIFY unreadChanged)
-public:
-    using QObject::QObject;
-    int unread() const { return 0; }
-    Q_INVOKABLE void seedFromStatic() {}
-Q_SIGNALS:
-    void unreadChanged();
-};
