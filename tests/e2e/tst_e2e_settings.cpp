@@ -24,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -112,6 +111,15 @@ class TestSettingsScreens : public QObject {
         return qobject_cast<T *>(findObject(in, name));
     }
 
+    // The same, once a view has made the delegate that holds it (views build delegates on
+    // their next layout pass); a safety net, not a timing check.
+    static QQuickItem *findSoon(QObject *in, const QString &name) {
+        QQuickItem *found = nullptr;
+        for (int i = 0; i < 500 && !(found = find(in, name)); ++i)
+            QTest::qWait(10);
+        return found;
+    }
+
     void click(QQuickItem *item, QPointF at = {-1, -1}) {
         QVERIFY(item);
         QVERIFY2(item->isVisible(), qPrintable(item->objectName()));
@@ -154,8 +162,6 @@ private Q_SLOTS:
         NewsController::to()->seedFromStatic();
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(u"qrc:/qt/qml"_s);
-        // The messages page is given the real controller (the module's own is still a stand-in).
-        m_engine->rootContext()->setContextProperty(u"newsUnderTest"_s, NewsController::to());
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(420, 860);
         m_window->show();
@@ -358,9 +364,11 @@ private Q_SLOTS:
         runTaskOk(activity->record(u"copy"_s, v2rayLink));
         QQuickItem *history = show(u"ActivityScreen"_s);
         QQuickItem *favourites = show(u"FavoritesScreen"_s);
+        QVERIFY(history && favourites);
         // The favourites page is hidden behind; only the history page takes clicks.
         favourites->parentItem()->setVisible(false);
-        auto *heart = find(history, u"heartButton"_s);
+        auto *heart = findSoon(history, u"heartButton"_s);
+        QVERIFY(heart);
         QCOMPARE(heart->property("iconName").toString(), u"favorite_border"_s);
         QCOMPARE(heart->property("tip").toString(), u"Add favourite"_s);
 
@@ -374,6 +382,7 @@ private Q_SLOTS:
         history->parentItem()->setVisible(false);
         favourites->parentItem()->setVisible(true);
         QCoreApplication::processEvents();
+        QVERIFY(findSoon(favourites, u"tileSubtitle"_s));
         QCOMPARE(find(favourites, u"tileSubtitle"_s)->property("text").toString(), u"Saved favourite"_s);
         click(find(favourites, u"heartButton"_s));
         QTRY_VERIFY(activity->favorites().isEmpty());
@@ -404,7 +413,7 @@ private Q_SLOTS:
         ActivityController *activity = ActivityController::to();
         runTaskOk(activity->record(u"share"_s, url));
         QQuickItem *page = show(u"ActivityScreen"_s);
-        auto *title = find(page, u"tileTitle"_s);
+        auto *title = findSoon(page, u"tileTitle"_s);
         // Tap on the text, away from the buttons.
         click(title, QPointF(10, title->height() / 2));
         QTRY_COMPARE(activity->history().size(), 2);
@@ -420,7 +429,7 @@ private Q_SLOTS:
         m_platform->launcher->openableSchemes = {u"tg"_s};
         runTaskOk(ActivityController::to()->toggleFavorite(tgLink));
         QQuickItem *page = show(u"FavoritesScreen"_s);
-        click(find(page, u"copyButton"_s));
+        click(findSoon(page, u"copyButton"_s));
         QTRY_COMPARE(m_platform->clipboard->writes, QStringList{tgLink});
         QVERIFY(m_platform->launcher->launched.isEmpty());
         QCOMPARE(ActivityController::to()->history().first().kind, u"copy"_s);
@@ -433,7 +442,7 @@ private Q_SLOTS:
         NewsController *news = NewsController::to();
         news->seedFromStatic();
         QCOMPARE(news->unread(), 3);
-        QQuickItem *page = show(u"MessageScreen"_s, u"news: newsUnderTest"_s);
+        QQuickItem *page = show(u"MessageScreen"_s);
         QVERIFY(page);
         QTRY_COMPARE(news->unread(), 0);
         QTRY_COMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(9));
@@ -447,7 +456,7 @@ private Q_SLOTS:
         news->seedFromStatic();
         m_server->setHandler(
             [](const RecordedRequest &) { return CannedReply::text("text/html", "<p>down</p>", 502); });
-        QQuickItem *page = show(u"MessageScreen"_s, u"news: newsUnderTest"_s);
+        QQuickItem *page = show(u"MessageScreen"_s);
         QTRY_COMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(4));
         click(find(page, u"refreshAction"_s));
         QTRY_VERIFY(!news->refreshing());
@@ -463,7 +472,7 @@ private Q_SLOTS:
         NewsController *news = NewsController::to();
         news->seedFromStatic();
         m_server->setHandler([](const RecordedRequest &) { return CannedReply::never(); });
-        QQuickItem *page = show(u"MessageScreen"_s, u"news: newsUnderTest"_s);
+        QQuickItem *page = show(u"MessageScreen"_s);
         auto *list = find(page, u"messageList"_s);
         // A short drag does nothing; one past the threshold starts a reload that the
         // indicator shows until it ends.
@@ -498,9 +507,9 @@ private Q_SLOTS:
         m_platform->launcher->openableSchemes = {u"https"_s, u"tg"_s, u"file"_s};
         Static::news = {{1, u"Title"_s, u"Body"_s, link}};
         NewsController::to()->seedFromStatic();
-        QQuickItem *page = show(u"MessageScreen"_s, u"news: newsUnderTest"_s);
-        QCOMPARE(find(page, u"openRow"_s)->isVisible(), openRow);
-        click(find(page, u"messageTitle"_s));
+        QQuickItem *page = show(u"MessageScreen"_s);
+        QCOMPARE(findSoon(page, u"openRow"_s)->isVisible(), openRow);
+        click(findSoon(page, u"messageTitle"_s));
         QTest::qWait(0);
         QCoreApplication::processEvents();
         QTRY_COMPARE(m_platform->launcher->launched.size(), opened ? 1 : 0);
@@ -750,7 +759,7 @@ private Q_SLOTS:
                  u"pageComponents: [blankPage, blankPage, favoritesPage, messagesPage, morePage]\n"
                  "Component { id: blankPage; Item {} }\n"
                  "Component { id: favoritesPage; FavoritesScreen {} }\n"
-                 "Component { id: messagesPage; MessageScreen { news: newsUnderTest } }\n"
+                 "Component { id: messagesPage; MessageScreen {} }\n"
                  "Component { id: morePage; MoreScreen {} }\n"_s);
         QVERIFY(shell);
         click(find(shell, u"tab4"_s));

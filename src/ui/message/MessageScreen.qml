@@ -8,7 +8,8 @@ import Ombrel
 Rectangle {
     id: screen
 
-    // The controller with `messages`, `refreshing`, `pull()` and `startMarkAllRead()`.
+    // The controller with `messages`, `refreshing`, `pull()` and `startMarkAllRead()`
+    // (replaceable for previews).
     property QtObject news: NewsController
     readonly property alias list: list
     // How far the list must be pulled past its top to reload.
