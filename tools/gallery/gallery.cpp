@@ -95,7 +95,7 @@ QList<Scene> scenes() {
          "    OmbrelMark { size: 34 } OmbrelMark { size: 64 } OmbrelMark { size: 96 }\n"
          "    XrayGlyph { size: 24; color: Theme.onSurface } XrayGlyph { size: 48; color: Theme.primary } }\n"
          "  OmbrelCard { width: parent.width; tapAction: function() {}\n"
-         "    Column { width: 340; spacing: 6\n"
+         "    Column { width: parent.width; spacing: 6\n"
          "      OmbrelText { textStyle: 'titleMedium'; text: Tr.t('message.title') }\n"
          "      OmbrelText { width: parent.width; textStyle: 'bodyMedium'; text: Tr.t('message.empty.body') "
          "} } }\n"
