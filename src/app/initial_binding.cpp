@@ -2,6 +2,7 @@
 
 #include "app/service_locator.h"
 #include "controllers/activity_controller.h"
+#include "controllers/boot_controller.h"
 #include "controllers/connection_health_controller.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
@@ -16,6 +17,7 @@ void InitialBinding::dependencies() {
     ServiceLocator::put(new LocaleController);
     ServiceLocator::put(new ActivityController);
     ServiceLocator::put(new NewsController);
+    ServiceLocator::put(new BootController);
     ServiceLocator::putAsync<AdsService>(&AdsService::create);
     ServiceLocator::put(new ServerQualityService);
     ServiceLocator::lazyPut<ProxyController>([] { return new ProxyController; });

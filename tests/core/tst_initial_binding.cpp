@@ -1,6 +1,7 @@
 #include "app/initial_binding.h"
 #include "app/service_locator.h"
 #include "controllers/activity_controller.h"
+#include "controllers/boot_controller.h"
 #include "controllers/connection_health_controller.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
         QVERIFY(LocaleController::to());
         QVERIFY(ActivityController::to());
         QVERIFY(NewsController::to());
+        QVERIFY(BootController::to());
         QVERIFY(ServerQualityService::to());
 
         auto *proxies = ProxyController::to();
