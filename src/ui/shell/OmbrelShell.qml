@@ -61,10 +61,10 @@ FocusScope {
             }
         }
 
-        BannerSlot {
+        OmbrelBannerAd {
             objectName: "bannerSlot"
             Layout.fillWidth: true
-            onSettings: shell.currentIndex === 4
+            settingsSelected: shell.currentIndex === 4
         }
 
         NavBar {
