@@ -116,7 +116,7 @@ QString ServerQualityService::formatHistory(const QList<QualitySample> &samples)
     return out;
 }
 
-QCoro::Task<std::optional<int>> ServerQualityService::probe(const QString &host, const QString &port) {
+QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QString port) {
     const qint64 portNumber = probePort(port);
     if (portNumber < 1 || portNumber > 65535)
         co_return std::nullopt;
@@ -143,8 +143,7 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(const QString &host,
     co_return int(std::min<qint64>(elapsed, std::numeric_limits<int>::max()));
 }
 
-QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(const QString &host,
-                                                                     const QString &port) {
+QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(QString host, QString port) {
     QPointer<ServerQualityService> self(this);
     const std::optional<int> result = co_await probe(host, port);
     if (self)
@@ -152,8 +151,7 @@ QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(const QStri
     co_return result;
 }
 
-QCoro::Task<> ServerQualityService::record(const QString &host, const QString &port,
-                                           std::optional<int> latencyMs) {
+QCoro::Task<> ServerQualityService::record(QString host, QString port, std::optional<int> latencyMs) {
     PrefStore *prefs = StorageManager::prefs;
     if (!prefs)
         co_return;
@@ -169,7 +167,9 @@ QCoro::Task<> ServerQualityService::record(const QString &host, const QString &p
 
     // The store takes the new text before its task first suspends, so readers see it at once
     // and two records of one key completing back to back both land.
-    QCoro::Task<> write = prefs->setString(prefKeyFor(host, port), formatHistory(samples));
+    const QString key = prefKeyFor(host, port);
+    const QString text = formatHistory(samples);
+    QCoro::Task<> write = prefs->setString(key, text);
     Q_EMIT historyChanged(keyFor(host, port));
     co_await std::move(write);
 }

@@ -17,8 +17,16 @@
 
 // One stored probe of a host and port.
 struct QualitySample {
+    Q_GADGET
+    Q_PROPERTY(QDateTime at MEMBER at CONSTANT)
+    Q_PROPERTY(QVariant latencyMs READ latencyValue CONSTANT)
+    Q_PROPERTY(bool ok READ ok CONSTANT)
+public:
     QDateTime at;                 // minute precision once stored
     std::optional<int> latencyMs; // none: the probe failed
+
+    bool ok() const { return latencyMs.has_value(); }
+    QVariant latencyValue() const { return latencyMs ? QVariant(*latencyMs) : QVariant(); }
 
     bool operator==(const QualitySample &) const = default;
 };
@@ -31,6 +39,8 @@ struct ScoredServer {
     Q_PROPERTY(QVariant latencyMs READ latencyValue CONSTANT)
     Q_PROPERTY(QVariant stability READ stabilityValue CONSTANT)
     Q_PROPERTY(int stabilityPercent READ stabilityPercent CONSTANT)
+    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString link READ link CONSTANT)
 public:
     Proxy server;
     double score = 0;                // 0..1, higher is better
@@ -40,6 +50,8 @@ public:
     // stability × 100 rounded half away from zero; 0 without a history.
     int stabilityPercent() const;
     QVariant latencyValue() const { return latencyMs ? QVariant(*latencyMs) : QVariant(); }
+    QString address() const { return server.address; }
+    QString link() const { return server.tgLink(); } // the tg://proxy link
     QVariant stabilityValue() const { return stability ? QVariant(*stability) : QVariant(); }
 };
 
@@ -75,13 +87,14 @@ public:
     static QList<QualitySample> parseHistory(const QString &text);
     static QString formatHistory(const QList<QualitySample> &samples);
 
+    // Coroutines take their texts by value: a caller's record may be gone before they end.
     // Milliseconds for name resolution plus the TCP handshake, or none on any failure.
-    QCoro::Task<std::optional<int>> probe(const QString &host, const QString &port);
-    QCoro::Task<std::optional<int>> probeAndRecord(const QString &host, const QString &port);
+    QCoro::Task<std::optional<int>> probe(QString host, QString port);
+    QCoro::Task<std::optional<int>> probeAndRecord(QString host, QString port);
     // Appends one sample (none = failure) and rewrites the stored history, trimmed to the
     // newest 24 samples of the last 14 days. The in-memory store is updated before the
     // first suspension; the task completes once the value is on disk.
-    QCoro::Task<> record(const QString &host, const QString &port, std::optional<int> latencyMs);
+    QCoro::Task<> record(QString host, QString port, std::optional<int> latencyMs);
 
     QList<QualitySample> historyFor(const QString &host, const QString &port) const;
     std::optional<double> stabilityFor(const QString &host, const QString &port) const;

@@ -43,8 +43,9 @@ public:
     }
 
 private:
+    // Holds a plain pointer: g++ 12 may destroy a co_await operand's temporaries twice.
     struct Await {
-        std::shared_ptr<Request> r;
+        Request *r;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) noexcept { r->waiter = h; }
         void await_resume() const noexcept {}
@@ -55,7 +56,7 @@ private:
         r->kind = kind;
         r->page = page;
         m_requests.push_back(r);
-        co_await Await{r};
+        co_await Await{r.get()};
         if (r->failed)
             throw ApiException{QString::fromLatin1("network_error"), QString::fromLatin1("offline")};
         co_return *r->answer;

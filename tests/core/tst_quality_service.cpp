@@ -354,6 +354,26 @@ private Q_SLOTS:
         QCOMPARE(servers, copy);
     }
 
+    void variantFacingCallsMirrorTheFigures() {
+        store("h", "1", "28928160:87,28928165:-1");
+        const QVariantList history = m_service->historyList("h", "1");
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history[0].value<QualitySample>().latencyValue(), QVariant(87));
+        QVERIFY(!history[1].value<QualitySample>().ok());
+        QCOMPARE(m_service->stabilityValue("h", "1"), QVariant(0.5));
+        QCOMPARE(m_service->typicalLatencyValue("h", "1"), QVariant(87));
+        QVERIFY(!m_service->stabilityValue("none", "1").isValid());
+        QVERIFY(!m_service->typicalLatencyValue("none", "1").isValid());
+
+        // A probe started without awaiting reports its end by signal, after recording.
+        QSignalSpy finished(m_service.get(), &ServerQualityService::probeFinished);
+        m_service->startProbe("127.0.0.1", "0");
+        QVERIFY(finished.wait(5000) || finished.size() == 1);
+        QCOMPARE(finished[0][0].toString(), QString("127.0.0.1:0"));
+        QVERIFY(!finished[0][1].isValid());
+        QCOMPARE(stored("127.0.0.1", "0"), QString("28928160:-1"));
+    }
+
     void instanceRegistersOnce() {
         ServiceLocator::reset();
         ServerQualityService *a = ServerQualityService::instance();

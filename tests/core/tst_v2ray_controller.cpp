@@ -2,9 +2,13 @@
 #include "catalogue/v2ray_config.h"
 #include "client/api_exception.h"
 #include "client/errors.h"
+#include "client_fixture.h"
 #include "controllers/v2ray_controller.h"
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"
+#include "sealing.h"
+#include "task_runner.h"
+#include "test_http_server.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -49,8 +53,9 @@ public:
     }
 
 private:
+    // Holds a plain pointer: g++ 12 may destroy a co_await operand's temporaries twice.
     struct Await {
-        std::shared_ptr<Request> r;
+        Request *r;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) noexcept { r->waiter = h; }
         void await_resume() const noexcept {}
@@ -62,7 +67,7 @@ private:
         r->perPage = perPage;
         r->sort = sort;
         m_requests.push_back(r);
-        co_await Await{r};
+        co_await Await{r.get()};
         if (r->failed)
             throw ApiException{QString::fromLatin1("network_error"), QString::fromLatin1("offline")};
         co_return *r->answer;
@@ -135,6 +140,7 @@ private Q_SLOTS:
             m_ctl->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     void cleanup() {
+        StorageManager::prefs = m_prefs.get();
         m_tester.reset();
         m_ctl.reset();
         m_source.reset();
@@ -233,6 +239,52 @@ private Q_SLOTS:
         } catch (const FormatError &e) {
             QVERIFY2(fails, e.what());
         }
+    }
+
+    void fetchesPagesFromTheService_data() {
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QString>("sortField");
+        QTest::addColumn<int>("payload"); // 0 plain, 1 encrypted, 2 undecryptable
+        QTest::newRow("score, plain") << int(ProxySort::score) << "score" << 0;
+        QTest::newRow("time, encrypted") << int(ProxySort::time) << "time" << 1;
+        QTest::newRow("ping asks for time") << int(ProxySort::ping) << "time" << 0;
+        QTest::newRow("undecryptable payload fails") << int(ProxySort::time) << "time" << 2;
+    }
+    void fetchesPagesFromTheService() {
+        QFETCH(int, sort);
+        QFETCH(QString, sortField);
+        QFETCH(int, payload);
+        const QByteArray page = j("{'items': [{'id': 3, 'link': 'vless://u@h:1#a'}, {'id': 4, 'link': ''}], "
+                                  "'page': 2, 'has_more': true}")
+                                    .toUtf8();
+        QByteArray data = page;
+        if (payload == 1)
+            data = "{\"encrypted\":\"" + sealing::sealPayload(page).toLatin1() + "\"}";
+        else if (payload == 2)
+            data = "{\"encrypted\":\"AAAA\"}";
+        StorageManager::prefs = nullptr; // the fixture opens (and closes) its own store
+        TestHttpServer server;
+        server.setHandler([&](const RecordedRequest &) {
+            return CannedReply::json("{\"success\":true,\"data\":" + data + "}");
+        });
+        ClientFixture fixture(server.baseUrl());
+        fixture.storeSessionToken("tok-1");
+
+        const auto out = runTask(fetchV2rayPage(2, 20, ProxySort(sort)));
+        QCOMPARE(server.requests.size(), 1);
+        const RecordedRequest r = server.requests.first();
+        QCOMPARE(r.path, QByteArray("/api/v2ray"));
+        QCOMPARE(r.field("page"), QString("2"));
+        QCOMPARE(r.field("per_page"), QString("20"));
+        QCOMPARE(r.field("sort"), sortField);
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-1"));
+        if (payload == 2) {
+            QVERIFY(out.finished && out.error);
+            return;
+        }
+        QVERIFY2(out.ok(), qPrintable(out.errorText()));
+        QCOMPARE(idsOf(out.value->items), QList<qint64>{3});
+        QVERIFY(out.value->hasMore);
     }
 
     // -- first page -------------------------------------------------------------------------
