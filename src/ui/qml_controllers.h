@@ -5,6 +5,7 @@
 // tests, the gallery) sees the same object the rest of the program uses.
 
 #include "app/navigation.h"
+#include "controllers/boot_controller.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
 #include "controllers/theme_controller.h"
@@ -65,5 +66,16 @@ struct NewsControllerForeign {
 public:
     static NewsController *create(QQmlEngine *, QJSEngine *) {
         return QmlControllers::shared<NewsController>();
+    }
+};
+
+struct BootControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(BootController)
+    QML_NAMED_ELEMENT(BootController)
+    QML_SINGLETON
+public:
+    static BootController *create(QQmlEngine *, QJSEngine *) {
+        return QmlControllers::shared<BootController>();
     }
 };

@@ -71,4 +71,40 @@ TestCase {
             actionLabel: data.label, action: data.action ? function() {} : null })
         compare(findChild(view, "stateAction").visible, data.shown)
     }
+
+    Component {
+        id: scrollPage
+        ScrollPage {
+            width: 300
+            height: 200
+            contentHeight: 1000
+            Rectangle { width: 300; height: 1000; color: "gray" }
+        }
+    }
+
+    function test_scrollPageKeys_data() {
+        return [
+            { tag: "down", key: Qt.Key_Down, from: 0, to: 48 },
+            { tag: "up", key: Qt.Key_Up, from: 100, to: 52 },
+            { tag: "up at top", key: Qt.Key_Up, from: 0, to: 0 },
+            { tag: "page down", key: Qt.Key_PageDown, from: 0, to: 180 },
+            { tag: "page up", key: Qt.Key_PageUp, from: 500, to: 320 },
+            { tag: "end", key: Qt.Key_End, from: 0, to: 800 },
+            { tag: "home", key: Qt.Key_Home, from: 700, to: 0 },
+            { tag: "page down at end", key: Qt.Key_PageDown, from: 790, to: 800 }
+        ]
+    }
+    function test_scrollPageKeys(data) {
+        const page = createTemporaryObject(scrollPage, testCase)
+        page.contentY = data.from
+        page.forceActiveFocus()
+        keyClick(data.key)
+        compare(page.contentY, data.to)
+    }
+
+    function test_scrollPageWheel() {
+        const page = createTemporaryObject(scrollPage, testCase)
+        mouseWheel(page, 150, 100, 0, -120)
+        tryVerify(() => page.contentY > 0)
+    }
 }

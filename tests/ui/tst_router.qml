@@ -38,6 +38,17 @@ TestCase {
         verify(!Navigation.replace("/HomeScreen"))
     }
 
+    // The keys reach the page of the selected tab, so it scrolls from the keyboard.
+    function test_selectedTabPageHasTheKeys() {
+        const router = createTemporaryObject(routerComponent, testCase)
+        router.forceActiveFocus()
+        const shell = router.currentItem
+        tryVerify(() => shell.page(0).flickable.activeFocus)
+        shell.go(2)
+        tryVerify(() => shell.page(2).flickable.activeFocus)
+        verify(!shell.page(0).flickable.activeFocus)
+    }
+
     function test_mirrorsLiveWithLanguage_data() {
         return [
             { tag: "fa", lang: "fa", rtl: true },

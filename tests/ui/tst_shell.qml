@@ -60,7 +60,7 @@ TestCase {
         waitForRendering(shell)
         mouseClick(findChild(shell, "tab" + data.index))
         compare(shell.currentIndex, data.index)
-        compare(findChild(shell, "bannerSlot").onSettings, data.index === 4)
+        compare(findChild(shell, "bannerSlot").settingsSelected, data.index === 4)
         for (let i = 0; i < 5; ++i)
             compare(findChild(shell, "tab" + i).selected, i === data.index)
     }

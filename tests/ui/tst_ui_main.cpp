@@ -1,6 +1,7 @@
 // Runs tests/ui/tst_*.qml with the Ombrel module, a throw-away preference store and the
 // controllers the screens bind to.
 #include "app/service_locator.h"
+#include "controllers/boot_controller.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
 #include "controllers/theme_controller.h"
@@ -42,6 +43,8 @@ public Q_SLOTS:
         ServiceLocator::put(new ThemeController);
         ServiceLocator::put(new LocaleController);
         ServiceLocator::put(new NewsController);
+        // Never started here: the splash tests drive a fake boot.
+        ServiceLocator::put(new BootController);
         qmlRegisterSingletonInstance("OmbrelTest", 1, 0, "TestPrefs", &m_prefs);
     }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

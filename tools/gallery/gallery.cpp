@@ -1,6 +1,7 @@
 // Renders the screens and brand widgets offscreen, in light and dark and in English and
 // Persian, to PNG files: ombrel-gallery <output folder>
 #include "app/service_locator.h"
+#include "controllers/boot_controller.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
 #include "controllers/theme_controller.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -95,7 +97,7 @@ QList<Scene> scenes() {
          "    OmbrelMark { size: 34 } OmbrelMark { size: 64 } OmbrelMark { size: 96 }\n"
          "    XrayGlyph { size: 24; color: Theme.onSurface } XrayGlyph { size: 48; color: Theme.primary } }\n"
          "  OmbrelCard { width: parent.width; tapAction: function() {}\n"
-         "    Column { width: 340; spacing: 6\n"
+         "    Column { width: parent.width; spacing: 6\n"
          "      OmbrelText { textStyle: 'titleMedium'; text: Tr.t('message.title') }\n"
          "      OmbrelText { width: parent.width; textStyle: 'bodyMedium'; text: Tr.t('message.empty.body') "
          "} } }\n"
@@ -144,24 +146,27 @@ void wait(int ms) {
     loop.exec();
 }
 
-bool render(QQmlEngine &engine, const Scene &scene, const QString &path) {
-    QQmlComponent component(&engine);
-    component.setData(wrap(scene.body), QUrl(QStringLiteral("qrc:/gallery/%1.qml").arg(scene.name)));
+// Renders one scene: a component whose root item is shown in a window of the given size
+// (or, without one, of the root item's own size).
+bool render(QQmlEngine &engine, QQmlComponent &component, const QString &name, QSize size, int settleMs,
+            const QString &path) {
     if (component.isError()) {
-        std::fprintf(stderr, "%s: %s\n", scene.name, qPrintable(component.errorString()));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(component.errorString()));
         return false;
     }
     QQuickWindow window;
-    window.resize(scene.width, scene.height);
     QObject *object = component.beginCreate(engine.rootContext());
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
-        std::fprintf(stderr, "%s: %s\n", scene.name, qPrintable(component.errorString()));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(component.errorString()));
         delete object;
         return false;
     }
     item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(scene.width, scene.height));
+    if (size.isEmpty())
+        size = QSize(qMax(1, qRound(item->width())), qMax(1, qRound(item->height())));
+    window.resize(size);
+    item->setSize(size);
     component.completeCreate();
     window.show();
     wait(50);
@@ -169,7 +174,7 @@ bool render(QQmlEngine &engine, const Scene &scene, const QString &path) {
     QMouseEvent away(QEvent::MouseMove, QPointF(-50, -50), QPointF(-50, -50), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &away);
-    wait(scene.settleMs);
+    wait(settleMs);
     const QImage image = window.grabWindow();
     delete object;
     return image.save(path);
@@ -190,9 +195,13 @@ int main(int argc, char *argv[]) {
     ServiceLocator::put(new ThemeController);
     ServiceLocator::put(new LocaleController);
     ServiceLocator::put(new NewsController);
+    ServiceLocator::put(new BootController); // never started: the splash scenes bring their own
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    const QFileInfoList sceneFiles = QDir(QStringLiteral(OMBREL_GALLERY_SCENES))
+                                         .entryInfoList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
 
     int failures = 0;
     int written = 0;
@@ -205,7 +214,24 @@ int main(int argc, char *argv[]) {
                     QStringLiteral("%1/%2-%3-%4.png")
                         .arg(out, QString::fromLatin1(scene.name), QString::fromLatin1(theme).toLower(),
                              QString::fromLatin1(language));
-                if (render(engine, scene, path))
+                QQmlComponent component(&engine);
+                component.setData(
+                    wrap(scene.body),
+                    QUrl(QStringLiteral("qrc:/gallery/%1.qml").arg(QString::fromLatin1(scene.name))));
+                if (render(engine, component, QString::fromLatin1(scene.name),
+                           QSize(scene.width, scene.height), scene.settleMs, path))
+                    ++written;
+                else
+                    ++failures;
+            }
+            // Scenes kept as files beside the gallery, each a root item of its own size.
+            for (const QFileInfo &file : sceneFiles) {
+                const QString path =
+                    QStringLiteral("%1/%2-%3-%4.png")
+                        .arg(out, file.completeBaseName(), QString::fromLatin1(theme).toLower(),
+                             QString::fromLatin1(language));
+                QQmlComponent component(&engine, QUrl::fromLocalFile(file.absoluteFilePath()));
+                if (render(engine, component, file.completeBaseName(), QSize(), 500, path))
                     ++written;
                 else
                     ++failures;

@@ -40,6 +40,7 @@ ApplicationWindow {
 
     Router {
         id: router
+        objectName: "router"
         anchors.fill: parent
         focus: true
     }

@@ -5,7 +5,7 @@ import Ombrel
 // Route "/HomeScreen": five tab pages over a bottom navigation bar, with the promotion
 // banner slot between them. Every page is made with the shell and stays alive, so a tab
 // switch never rebuilds one.
-Rectangle {
+FocusScope {
     id: shell
     objectName: "shell"
 
@@ -21,8 +21,6 @@ Rectangle {
     ]
     property int unread: NewsController.unread
 
-    color: Theme.pageBackground
-
     function go(index) {
         if (index >= 0 && index < pageComponents.length)
             currentIndex = index
@@ -33,6 +31,11 @@ Rectangle {
     }
 
     Component.onCompleted: NewsController.seedFromStatic()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -51,16 +54,17 @@ Rectangle {
                 delegate: Loader {
                     required property int index
                     sourceComponent: shell.pageComponents[index]
-                    // Hidden pages keep their state but take no input.
+                    // Hidden pages keep their state but take no input; the shown one has the keys.
                     enabled: index === shell.currentIndex
+                    focus: index === shell.currentIndex
                 }
             }
         }
 
-        BannerSlot {
+        OmbrelBannerAd {
             objectName: "bannerSlot"
             Layout.fillWidth: true
-            onSettings: shell.currentIndex === 4
+            settingsSelected: shell.currentIndex === 4
         }
 
         NavBar {

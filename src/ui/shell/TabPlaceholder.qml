@@ -25,12 +25,11 @@ Rectangle {
             title: Tr.t(page.titleKey)
         }
 
-        Flickable {
+        ScrollPage {
             id: flick
             anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: parent.bottom }
             contentHeight: Math.max(height, body.implicitHeight)
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            focus: true
 
             OmbrelStateView {
                 id: body

@@ -1,7 +1,5 @@
 #include "theme/brand.h"
 
-#include "controllers/theme_palette.h"
-
 #include <algorithm>
 
 QString Brand::moodLabelKey(int percent) {
@@ -18,8 +16,4 @@ QString Brand::moodLabelKey(int percent) {
 
 qreal Brand::moodTarget(int percent) {
     return std::clamp(percent, 0, 100) / 100.0;
-}
-
-QColor Brand::moodColor(qreal x, bool lightTheme) {
-    return OmbrelBrand::moodColor(x, lightTheme);
 }

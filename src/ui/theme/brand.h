@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -18,6 +17,4 @@ public:
     Q_INVOKABLE static QString moodLabelKey(int percent);
     // The face's target mood: the percent clamped to 0 … 100, as 0 … 1.
     Q_INVOKABLE static qreal moodTarget(int percent);
-    // The face colour for mood x in the light or dark theme.
-    Q_INVOKABLE static QColor moodColor(qreal x, bool lightTheme);
 };
