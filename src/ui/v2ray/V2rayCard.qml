@@ -74,6 +74,7 @@ CardFrame {
                         Text {
                             id: title
                             objectName: "typeLabel"
+                            x: LayoutMirroring.enabled ? parent.half + 8 : 0
                             width: parent.half
                             anchors.verticalCenter: parent.verticalCenter
                             text: card.typeLabel

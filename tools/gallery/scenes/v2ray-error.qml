@@ -1,16 +1,17 @@
 import QtQuick
 import Ombrel
 
-// The Xray tab when the first page failed (with Retry); set `empty` for the empty view.
+// The Xray tab when the first page failed: the error view with Retry.
 Item {
     width: 420
     height: 860
-    property bool empty: false
 
     Component.onCompleted: {
         CatalogueSamples.ensureServices()
+        // Empty the list first: the error view shows only when there is nothing to list.
         CatalogueSamples.serveV2ray([{ hasMore: false, items: [] }])
-        CatalogueSamples.failFetches(!empty)
+        V2rayController.startReload()
+        CatalogueSamples.failFetches(true)
         V2rayController.startReload()
         loader.active = true
     }
