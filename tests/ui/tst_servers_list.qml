@@ -150,4 +150,62 @@ TestCase {
         verify(!view.loadingMore)
         compare(view.list.footerItem.height, 16)
     }
+
+    // The list is keyed: re-sorting moves the cards, it does not make new ones.
+    function test_cardsKeepStateWhenResorted() {
+        resetKind("my", [{ items: [
+            { id: 1, address: "10.0.0.1", port: "1", secret: "dd00", percent: 90 },
+            { id: 2, address: "10.0.0.2", port: "1", secret: "dd00", percent: 10 },
+            { id: 3, address: "10.0.0.3", port: "1", secret: "dd00", percent: 50 }], hasMore: false }])
+        ProxyController.sort = 2
+        // Tall enough to hold every card at once.
+        const view = createTemporaryObject(viewComponent, testCase, { kind: "my", height: 1600 })
+        tryCompare(view.list, "count", 3)
+        tryVerify(() => view.list.itemAtIndex(2) !== null)
+        const before = {}
+        for (let i = 0; i < 3; ++i)
+            before[view.list.itemAtIndex(i).proxyId] = view.list.itemAtIndex(i).logic
+        ProxyController.sort = 0
+        view.list.forceLayout()
+        tryVerify(() => view.list.itemAtIndex(2) !== null)
+        const order = []
+        for (let i = 0; i < 3; ++i) {
+            const card = view.list.itemAtIndex(i)
+            order.push(card.proxyId)
+            verify(card.logic === before[card.proxyId])
+        }
+        compare(order, [1, 3, 2])
+        ProxyController.sort = 2
+    }
+
+    Component {
+        id: screenComponent
+        ServersScreen { width: testCase.width; height: testCase.height }
+    }
+
+    // The update banner follows the interface language; an empty text shows no banner.
+    function test_updateBanner_data() {
+        return [
+            { tag: "persian", locale: "fa", en: "New version", fa: "نسخه تازه", shown: "نسخه تازه" },
+            { tag: "english", locale: "en", en: " New version ", fa: "نسخه تازه", shown: "New version" },
+            { tag: "empty persian text", locale: "fa", en: "New version", fa: "  ", shown: "" },
+            { tag: "no update", locale: "en", en: "", fa: "", shown: "", has: false }
+        ]
+    }
+    function test_updateBanner(data) {
+        resetKind("my", [])
+        CatalogueSamples.setUpdate(data.has !== false, data.en, data.fa)
+        LocaleController.setLocale(data.locale)
+        const screen = createTemporaryObject(screenComponent, testCase)
+        wait(0)
+        const banner = findChild(screen, "updateBanner")
+        compare(banner.visible, data.shown !== "")
+        if (data.shown !== "") {
+            compare(findChild(banner, "updateText").text, data.shown)
+            mouseClick(findChild(banner, "closeBanner"))
+            verify(!banner.visible)
+        }
+        LocaleController.setLocale("en")
+        CatalogueSamples.setUpdate(false, "", "")
+    }
 }

@@ -1,6 +1,7 @@
 #include "catalogue_samples.h"
 
 #include "app/service_locator.h"
+#include "app/static.h"
 #include "controllers/activity_controller.h"
 #include "controllers/proxy_controller.h"
 #include "controllers/v2ray_controller.h"
@@ -125,4 +126,10 @@ void CatalogueSamples::recordSamples(const QString &host, const QString &port,
         const int ms = l.toInt();
         ServerQualityService::instance()->record(host, port, ms < 0 ? std::nullopt : std::optional<int>(ms));
     }
+}
+
+void CatalogueSamples::setUpdate(bool hasUpdate, const QString &text, const QString &textFa) {
+    Static::hasUpdate = hasUpdate;
+    Static::updateText = text;
+    Static::updateTextFa = textFa;
 }

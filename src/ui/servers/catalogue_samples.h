@@ -33,6 +33,8 @@ public:
     // Pages fetched so far, as "kind:page" ("v2ray:1" for the V2Ray list).
     Q_INVOKABLE QStringList fetched() const { return m_fetched; }
     Q_INVOKABLE void clearFetched() { m_fetched.clear(); }
+    // Sets the update-check result of this run as the boot sequence would.
+    Q_INVOKABLE static void setUpdate(bool hasUpdate, const QString &text, const QString &textFa);
     // Adds probe samples to the history of host and port (latency in ms, -1 for a failure).
     Q_INVOKABLE static void recordSamples(const QString &host, const QString &port,
                                           const QVariantList &latencies);
