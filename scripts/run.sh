@@ -6,7 +6,7 @@ BUILD=${1:-build}
 PORT=$(grep -oP 'devPort = \K[0-9]+' "$BUILD/generated/build_settings.h")
 SERVER_PID=""
 if [ -x "$BUILD/bin/ombrel-catalogue" ]; then
-  "$BUILD/bin/ombrel-catalogue" --port "$PORT" --seed demo &
+  "$BUILD/bin/ombrel-catalogue" --port "$PORT" --seed demo --encrypt --quiet &
   SERVER_PID=$!
   trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; wait 2>/dev/null' EXIT
 fi

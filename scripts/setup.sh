@@ -45,7 +45,7 @@ if [ ! -f "$FONT_DIR/.complete" ] && command -v npm >/dev/null 2>&1; then
         vazirmatn@33 @fortawesome/fontawesome-free@6 material-icons@1 >/dev/null 2>&1); then
     cp .cache/npm/node_modules/vazirmatn/fonts/ttf/Vazirmatn-{Regular,Medium,SemiBold,Bold,ExtraBold}.ttf "$FONT_DIR/" 2>/dev/null || true
     cp .cache/npm/node_modules/@fortawesome/fontawesome-free/webfonts/fa-{solid-900,brands-400,regular-400}.ttf "$FONT_DIR/" 2>/dev/null || true
-    cp .cache/npm/node_modules/material-icons/iconfont/material-icons*.woff2 "$FONT_DIR/" 2>/dev/null || true
+    cp .cache/npm/node_modules/material-icons/iconfont/material-icons{,-outlined}.woff2 "$FONT_DIR/" 2>/dev/null || true
     touch "$FONT_DIR/.complete"
   else
     echo "setup: could not fetch fonts from npm; the app will use system fonts" >&2

@@ -1,5 +1,5 @@
+#include "app/initial_binding.h"
 #include "app/service_locator.h"
-#include "controllers/theme_controller.h"
 #include "platform/pref_store.h"
 #include "self_test.h"
 #include "ui_setup.h"
@@ -11,16 +11,6 @@
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 
-namespace {
-
-// The controllers this program has so far, in start order; each start hook runs before
-// the next registration.
-void registerControllers() {
-    ServiceLocator::put(new ThemeController);
-}
-
-} // namespace
-
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Ombrel"));
@@ -31,7 +21,7 @@ int main(int argc, char *argv[]) {
 
     StorageManager::init();
     OmbrelUi::setUp();
-    registerControllers();
+    InitialBinding::dependencies();
 
     int rc = 0;
     {

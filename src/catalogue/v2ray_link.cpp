@@ -354,8 +354,10 @@ std::optional<V2rayLink> parseJson(QStringView text) {
     if (!server)
         server = firstObject(settings.value(QLatin1String("servers")));
     if (!server) {
+        // A list-valued address is a WireGuard interface's own addresses, not a server:
+        // such outbounds name their server in peers[0].endpoint.
         const QJsonValue address = settings.value(QLatin1String("address"));
-        if (!address.isUndefined() && !address.isNull())
+        if (!address.isUndefined() && !address.isNull() && !address.isArray())
             server = settings;
     }
     if (server) {

@@ -183,6 +183,13 @@ std::span<const Entry> arabic() {
         {"about.channel", "قناة Telegram"},
         {"update.title", "التحديث مطلوب"},
         {"update.body", "إصدارك قديم جدًا. يُرجى التحديث للمتابعة."},
+        {"share.title", "مشاركة"},
+        {"share.copy", "نسخ"},
+        {"share.telegram", "إرسال عبر تيليجرام"},
+        {"share.email", "إرسال بالبريد الإلكتروني"},
+        {"web.title", "الرابط"},
+        {"web.body", "تُفتح هذه الصفحة في متصفحك."},
+        {"web.openInBrowser", "فتح في المتصفح"},
     };
     // clang-format on
     return table;

@@ -179,6 +179,13 @@ std::span<const Entry> english() {
         {"about.channel", "Telegram channel"},
         {"update.title", "Update required"},
         {"update.body", "Your version is too old. Please update to continue."},
+        {"share.title", "Share"},
+        {"share.copy", "Copy"},
+        {"share.telegram", "Send with Telegram"},
+        {"share.email", "Send by e-mail"},
+        {"web.title", "Link"},
+        {"web.body", "This page opens in your web browser."},
+        {"web.openInBrowser", "Open in browser"},
     };
     // clang-format on
     return table;

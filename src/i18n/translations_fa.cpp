@@ -184,6 +184,13 @@ std::span<const Entry> persian() {
         {"about.channel", "کانال Telegram"},
         {"update.title", "به‌روزرسانی لازم است"},
         {"update.body", "نسخهٔ شما خیلی قدیمی است. برای ادامه، لطفاً برنامه را به‌روز کنید."},
+        {"share.title", "اشتراک‌گذاری"},
+        {"share.copy", "کپی"},
+        {"share.telegram", "ارسال با تلگرام"},
+        {"share.email", "ارسال با ایمیل"},
+        {"web.title", "پیوند"},
+        {"web.body", "این صفحه در مرورگر شما باز می‌شود."},
+        {"web.openInBrowser", "باز کردن در مرورگر"},
     };
     // clang-format on
     return table;

@@ -179,6 +179,13 @@ std::span<const Entry> russian() {
         {"about.channel", "Канал в Telegram"},
         {"update.title", "Требуется обновление"},
         {"update.body", "Ваша версия устарела. Обновите приложение, чтобы продолжить."},
+        {"share.title", "Поделиться"},
+        {"share.copy", "Копировать"},
+        {"share.telegram", "Отправить в Telegram"},
+        {"share.email", "Отправить по почте"},
+        {"web.title", "Ссылка"},
+        {"web.body", "Эта страница открывается в браузере."},
+        {"web.openInBrowser", "Открыть в браузере"},
     };
     // clang-format on
     return table;

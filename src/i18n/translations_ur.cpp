@@ -183,6 +183,13 @@ std::span<const Entry> urdu() {
         {"about.channel", "\u200fTelegram چینل"},
         {"update.title", "اپ ڈیٹ ضروری ہے"},
         {"update.body", "آپ کا ورژن بہت پرانا ہے۔ جاری رکھنے کے لیے براہِ کرم اپ ڈیٹ کریں۔"},
+        {"share.title", "شیئر کریں"},
+        {"share.copy", "کاپی کریں"},
+        {"share.telegram", "ٹیلیگرام سے بھیجیں"},
+        {"share.email", "ای میل سے بھیجیں"},
+        {"web.title", "لنک"},
+        {"web.body", "یہ صفحہ آپ کے براؤزر میں کھلتا ہے۔"},
+        {"web.openInBrowser", "براؤزر میں کھولیں"},
     };
     // clang-format on
     return table;

@@ -25,14 +25,14 @@ template <class T> T *shared() {
 }
 } // namespace AppTypes
 
-#define OMBREL_QML_SHARED_SINGLETON(Type)                                                                   \
-    struct Type##Foreign {                                                                                 \
-        Q_GADGET                                                                                           \
-        QML_FOREIGN(Type)                                                                                  \
-        QML_NAMED_ELEMENT(Type)                                                                            \
-        QML_SINGLETON                                                                                      \
-    public:                                                                                                \
-        static Type *create(QQmlEngine *, QJSEngine *) { return AppTypes::shared<Type>(); }               \
+#define OMBREL_QML_SHARED_SINGLETON(Type)                                                                    \
+    struct Type##Foreign {                                                                                   \
+        Q_GADGET                                                                                             \
+        QML_FOREIGN(Type)                                                                                    \
+        QML_NAMED_ELEMENT(Type)                                                                              \
+        QML_SINGLETON                                                                                        \
+    public:                                                                                                  \
+        static Type *create(QQmlEngine *, QJSEngine *) { return AppTypes::shared<Type>(); }                  \
     };
 
 OMBREL_QML_SHARED_SINGLETON(ActivityController)

@@ -33,8 +33,9 @@ void settle(QQuickWindow *window) {
     window->requestUpdate();
     loop.exec();
     // Let transitions finish so the previous screen is gone.
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
+    QEventLoop pause;
+    QTimer::singleShot(300, &pause, &QEventLoop::quit);
+    pause.exec();
 }
 
 } // namespace

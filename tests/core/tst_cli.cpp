@@ -83,6 +83,7 @@ void TestCli::inspectArgument() {
         {u"isUdp"_s, false},
         {u"fitsInQr"_s, true},
         {u"isV2rayLink"_s, true},
+        {u"label"_s, u"VLESS · ws + tls · 1.2.3.4:443"_s},
         {u"country"_s, QJsonObject{{u"code"_s, u"DE"_s},
                                    {u"flag"_s, u"🇩🇪"_s},
                                    {u"nameEn"_s, u"Germany"_s},
@@ -100,11 +101,12 @@ void TestCli::inspectStandardInput() {
         R"({"remarks":"سرور ایران","outbounds":[{"protocol":"freedom"},)"
         R"({"protocol":"shadowsocks","settings":{"servers":[{"address":"s","port":8388}]}}]})"
         "\n"
-        "socks5://h:1080";
+        "socks5://h:1080\n"
+        "tg://proxy?server=1.2.3.4&port=443&secret=abc";
     const Run run = runCli({u"inspect"_s}, input);
     QCOMPARE(run.exitCode, 0);
     const QList<QJsonObject> out = objects(run.out);
-    QCOMPARE(out.size(), 3);
+    QCOMPARE(out.size(), 4);
 
     QCOMPARE(out[0].value(u"scheme"_s), u"hy2"_s);
     QCOMPARE(out[0].value(u"isUdp"_s), true);
@@ -117,6 +119,9 @@ void TestCli::inspectStandardInput() {
 
     QCOMPARE(out[2].value(u"isV2rayLink"_s), false);
     QCOMPARE(out[2].value(u"typeLabel"_s), u"SOCKS5"_s);
+
+    // A Telegram proxy link is labelled by its endpoint, as the history shows it.
+    QCOMPARE(out[3].value(u"label"_s), u"1.2.3.4:443"_s);
 }
 
 void TestCli::badCommand_data() {

@@ -182,6 +182,10 @@ void TestV2rayLink::parse_data() {
         uR"({"outbounds":[{"protocol":"wireguard","settings":{"peers":[{"endpoint":"1.2.3.4:443"}]},
             "streamSettings":{"network":"ws","security":"tls"}}]})"_s,
         "wireguard", true, u"1.2.3.4"_s, "443", "udp", "none", {});
+    row("json wireguard peer with interface addresses",
+        uR"({"outbounds":[{"protocol":"wireguard","settings":{"address":["10.66.0.2/32"],"peers":[{"endpoint":"1.2.3.4:443"}]},
+            "streamSettings":{"network":"ws","security":"tls"}}]})"_s,
+        "wireguard", true, u"1.2.3.4"_s, "443", "udp", "none", {});
     row("json shadowsocks", uR"({"outbounds":[{"protocol":"Shadowsocks","settings":{"servers":[{"address":"s",
             "port":8388}]},"streamSettings":{"network":"tcp"}}]})"_s,
         "ss", true, u"s"_s, "8388", "tcp", "none", {});

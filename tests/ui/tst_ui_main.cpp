@@ -1,2 +1,59 @@
+// Runs tests/ui/tst_*.qml with the Ombrel module, a throw-away preference store and the
+// controllers the screens bind to.
+#include "app/service_locator.h"
+#include "controllers/locale_controller.h"
+#include "controllers/news_controller.h"
+#include "controllers/theme_controller.h"
+#include "platform/pref_store.h"
+#include "ui_setup.h"
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
-QUICK_TEST_MAIN(ombrel_ui)
+
+Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
+
+// What the tests need to see of the preference store (import OmbrelTest).
+class TestPrefs : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool boolValue(const QString &key) const {
+        return StorageManager::prefs && StorageManager::prefs->getBool(key).value_or(false);
+    }
+    Q_INVOKABLE QString stringValue(const QString &key) const {
+        return StorageManager::prefs ? StorageManager::prefs->getString(key).value_or(QString()) : QString();
+    }
+    Q_INVOKABLE void clear() {
+        if (!StorageManager::prefs)
+            return;
+        for (const QString &key : StorageManager::prefs->keys())
+            StorageManager::prefs->remove(key);
+    }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable() {
+        OmbrelUi::setUp();
+        StorageManager::init(m_dir.filePath(QStringLiteral("preferences.json")));
+        ServiceLocator::put(new ThemeController);
+        ServiceLocator::put(new LocaleController);
+        ServiceLocator::put(new NewsController);
+        qmlRegisterSingletonInstance("OmbrelTest", 1, 0, "TestPrefs", &m_prefs);
+    }
+    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    void cleanupTestCase() {
+        ServiceLocator::reset();
+        StorageManager::shutdown();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    TestPrefs m_prefs;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(ombrel_ui, Setup)
+#include "tst_ui_main.moc"

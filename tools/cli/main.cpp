@@ -1,5 +1,6 @@
 // ombrel-cli: inspect V2Ray profiles the way the app reads them.
 
+#include "activity/link_label.h"
 #include "catalogue/v2ray_country.h"
 #include "catalogue/v2ray_link.h"
 
@@ -66,6 +67,7 @@ QByteArray inspect(const QString &text) {
         {"isUdp", link.isUdp()},
         {"fitsInQr", V2rayLink::fitsInQr(text)},
         {"isV2rayLink", V2rayLink::isV2rayLink(text)},
+        {"label", labelForUrl(text)},
         {"country", countryValue},
     };
     QByteArray line = "{";

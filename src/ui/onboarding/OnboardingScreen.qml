@@ -6,6 +6,7 @@ import Ombrel
 // flag and opens the home screen.
 Rectangle {
     id: screen
+    objectName: "onboardingScreen"
 
     // The page the view has settled on.
     property int currentIndex: 0
@@ -28,6 +29,13 @@ Rectangle {
 
     function finish() {
         flow.finish()
+    }
+
+    // Shows page `index` at once, without the slide.
+    function showPage(index) {
+        pager.forceLayout()
+        pager.positionViewAtIndex(index, ListView.Beginning)
+        currentIndex = index
     }
 
     OnboardingFlow {
@@ -79,11 +87,14 @@ Rectangle {
             function animateTo(index) {
                 if (index < 0 || index >= screen.pageCount)
                     return
-                const item = itemAtIndex(index)
-                if (!item)
-                    return
+                // Let the view work out where the page lies (mirrored or not), then slide there.
                 slide.stop()
-                slide.to = item.x
+                const from = contentX
+                positionViewAtIndex(index, ListView.Beginning)
+                const to = contentX
+                contentX = from
+                slide.from = from
+                slide.to = to
                 slide.start()
             }
 

@@ -1,19 +1,14 @@
 #include "onboarding/onboarding_flow.h"
 
-#include "platform/pref_store.h"
+#include "activity/local_store.h"
 
 #include <QCoroTask>
 #include <QPointer>
 
 namespace {
 
-QCoro::Task<> storeFlag() {
-    if (StorageManager::prefs)
-        co_await StorageManager::prefs->setBool(QStringLiteral("ombrel_onboarding_done"), true);
-}
-
 QCoro::Task<> run(QPointer<OnboardingFlow> self) {
-    co_await storeFlag();
+    co_await LocalStore::instance().setOnboardingDone();
     if (self)
         Q_EMIT self->finished();
 }
@@ -26,4 +21,8 @@ void OnboardingFlow::finish() {
     m_finishing = true;
     Q_EMIT finishingChanged();
     run(QPointer<OnboardingFlow>(this));
+}
+
+bool OnboardingFlow::done() {
+    return LocalStore::instance().onboardingDone();
 }

@@ -10,9 +10,12 @@ class OnboardingFlow : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool finishing READ finishing NOTIFY finishingChanged)
+    // The stored flag: the onboarding has been completed on this installation.
+    Q_PROPERTY(bool done READ done NOTIFY finished)
 public:
     using QObject::QObject;
     bool finishing() const { return m_finishing; }
+    static bool done();
     Q_INVOKABLE void finish();
 
 Q_SIGNALS:

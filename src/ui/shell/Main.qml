@@ -41,7 +41,6 @@ ApplicationWindow {
     Router {
         id: router
         anchors.fill: parent
-        LayoutMirroring.enabled: Tr.rtl
-        LayoutMirroring.childrenInherit: true
+        focus: true
     }
 }

@@ -61,6 +61,8 @@ AbstractButton {
             width: parent.width - 4
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
             text: Tr.t(navItem.tab.labelKey)
             color: navItem.selected ? Theme.onSurface : Theme.withAlpha(Theme.onSurface, 0.75)
             font.pixelSize: 12

@@ -7,6 +7,7 @@ import Ombrel
 // switch never rebuilds one.
 Rectangle {
     id: shell
+    objectName: "shell"
 
     property int currentIndex: 0
     // The pages in tab order. Tabs whose screens are not in the program yet get a
@@ -18,7 +19,7 @@ Rectangle {
         Component { TabPlaceholder { titleKey: "nav.message"; iconName: "forum" } },
         Component { TabPlaceholder { titleKey: "nav.setting"; iconName: "settings" } }
     ]
-    readonly property int unread: NewsController.unread
+    property int unread: NewsController.unread
 
     color: Theme.pageBackground
 

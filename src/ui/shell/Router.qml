@@ -15,6 +15,10 @@ StackView {
     property string initialRoute: "/"
     property string currentRoute: ""
 
+    // Right-to-left languages mirror every screen, switching live with the language.
+    LayoutMirroring.enabled: Tr.rtl
+    LayoutMirroring.childrenInherit: true
+
     function componentFor(route) {
         const c = routes[route]
         if (!c)

@@ -7,10 +7,11 @@ import Ombrel
 // forced update opens the exit-only dialog above whatever screen is current by then.
 Rectangle {
     id: splash
+    objectName: "splashScreen"
 
     // The boot to follow: nextRoute, failed, forceUpdate; start(), retry(), continueOffline().
     property QtObject boot: BootController
-    // Where the watches live: they outlast the splash, so they hang off the window.
+    // Where the update dialog opens: the window, so it covers whatever screen is current.
     property Item watchHost: Window.window ? Window.window.contentItem : splash
     property bool bootStarted: false
 
@@ -24,7 +25,7 @@ Rectangle {
     }
 
     Component.onCompleted: {
-        watchComponent.createObject(watchHost, { boot: splash.boot, dialogHost: watchHost })
+        BootWatch.follow(splash.boot, watchHost)
         if (!Window.window)
             Qt.callLater(startBoot)
     }
@@ -33,11 +34,6 @@ Rectangle {
         target: splash.Window.window
         enabled: !splash.bootStarted
         function onFrameSwapped() { splash.startBoot() }
-    }
-
-    Component {
-        id: watchComponent
-        BootWatch {}
     }
 
     Flickable {
@@ -79,7 +75,7 @@ Rectangle {
 
             OmbrelLoader {
                 objectName: "splashLoader"
-                visible: !splash.boot.failed
+                visible: !(splash.boot && splash.boot.failed)
                 size: 64
                 anchors.horizontalCenter: parent.horizontalCenter
             }
@@ -87,7 +83,7 @@ Rectangle {
             Column {
                 id: failurePanel
                 objectName: "failurePanel"
-                visible: splash.boot.failed
+                visible: !!(splash.boot && splash.boot.failed)
                 width: parent.width
                 spacing: 0
 

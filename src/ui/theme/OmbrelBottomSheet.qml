@@ -20,6 +20,25 @@ Popup {
     rightPadding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    // The sheet's content: children laid out in a column.
+    default property alias content: column.data
+
+    // Popups live outside the mirrored screens; the sheet's content follows the language.
+    contentItem: Flickable {
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        LayoutMirroring.enabled: Tr.rtl
+        LayoutMirroring.childrenInherit: true
+        Column {
+            id: column
+            width: parent.width
+            spacing: 12
+        }
+    }
+
     background: Item {
         Rectangle {
             anchors.fill: parent

@@ -9,11 +9,11 @@ Control {
 
     // A function to run on tap; the card is inert without one.
     property var tapAction: null
-    property real spacing: 16
     default property alias content: holder.data
     readonly property bool tappable: typeof tapAction === "function"
 
-    padding: spacing
+    // The inner spacing around the child.
+    padding: 16
     hoverEnabled: tappable
     activeFocusOnTab: tappable
 

@@ -13,6 +13,7 @@ Column {
     readonly property real target: Brand.moodTarget(percent)
     readonly property string labelKey: Brand.moodLabelKey(percent)
     readonly property color faceColor: face.color
+    readonly property FacePainter painter: face
     readonly property color textColor: Theme.moodColor(target)
     // The animated mood; starts at 0 and follows `target`.
     property real mood: 0
@@ -41,7 +42,7 @@ Column {
         FacePainter {
             id: face
             // Room for the outer half of the rim stroke.
-            readonly property real pad: Math.ceil(root.size * 0.03)
+            readonly property real pad: Math.ceil(root.size * 0.06) + 2
             x: -pad
             y: -pad
             width: root.size + 2 * pad
@@ -57,6 +58,7 @@ Column {
 
     Text {
         id: percentText
+        objectName: "percentText"
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.percent + "%"
         color: root.textColor
@@ -66,6 +68,7 @@ Column {
 
     Text {
         id: labelText
+        objectName: "labelText"
         anchors.horizontalCenter: parent.horizontalCenter
         text: Tr.t(root.labelKey)
         color: Theme.withAlpha(Theme.onSurface, 0.7)

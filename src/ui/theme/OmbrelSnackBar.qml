@@ -33,6 +33,8 @@ Popup {
     }
 
     contentItem: Text {
+        // Popups live outside the mirrored screens.
+        LayoutMirroring.enabled: Tr.rtl
         text: popup.message
         color: Theme.onSurface
         font.pixelSize: 14

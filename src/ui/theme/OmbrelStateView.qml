@@ -54,8 +54,9 @@ Item {
         Item { width: 1; height: 20; visible: actionButton.visible }
         FilledButton {
             id: actionButton
+            objectName: "stateAction"
             visible: view.actionLabel !== "" && typeof view.action === "function"
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
             text: view.actionLabel
             onClicked: view.action()
         }

@@ -22,16 +22,15 @@ Switch {
         border.color: Theme.outline
 
         Rectangle {
-            readonly property real d: control.checked || control.pressed ? 24 : 16
-            width: d
-            height: d
-            radius: d / 2
-            y: (parent.height - d) / 2
-            x: (control.checked !== control.mirrored) ? parent.width - d - (parent.height - d) / 2
-                                                      : (parent.height - d) / 2
+            width: control.checked || control.pressed ? 24 : 16
+            height: width
+            radius: width / 2
+            y: (parent.height - height) / 2
+            x: (control.checked !== control.mirrored) ? parent.width - width - (parent.height - width) / 2
+                                                      : (parent.height - width) / 2
             color: control.checked ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.6)
             Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-            Behavior on d { NumberAnimation { duration: 150 } }
+            Behavior on width { NumberAnimation { duration: 150 } }
         }
     }
 

@@ -42,14 +42,21 @@ void ArcPainter::paint(QPainter *p) {
     const qreal d = w - stroke - 2;
     const QRectF circle(c.x() - d / 2, c.y() - d / 2, d, d);
 
-    // QConicalGradient runs counter-clockwise; the arc runs clockwise from angle 0, so the
-    // stops are mirrored: transparent peach at the start, lime at the full turn.
+    // The sweep runs clockwise from angle 0: transparent peach, peach at 70 % of the turn,
+    // lime at the full turn. QConicalGradient runs counter-clockwise, so its stops are the
+    // mirror image. The arc stops at 77.5 %; past its end the gradient is transparent, so
+    // the rounded start cap (just before angle 0) stays invisible instead of picking up
+    // the lime of the full turn.
     const QColor peach = QColor::fromRgba(OmbrelBrand::peach);
     const QColor lime = QColor::fromRgba(OmbrelBrand::limeDark);
+    const QColor clear = withOpacity(peach, 0);
+    const qreal past = 0.85; // beyond the arc's end cap
     QConicalGradient sweep(c, 0);
-    sweep.setColorAt(0.0, lime);
+    sweep.setColorAt(0.0, clear);
+    sweep.setColorAt(1 - past - 0.001, clear);
+    sweep.setColorAt(1 - past, OmbrelBrand::lerpColor(peach, lime, (past - 0.7) / 0.3));
     sweep.setColorAt(0.3, peach);
-    sweep.setColorAt(1.0, withOpacity(peach, 0));
+    sweep.setColorAt(1.0, clear);
     p->setPen(roundPen(QBrush(sweep), stroke));
     p->setBrush(Qt::NoBrush);
     p->drawArc(circle, 0, -qRound(0.775 * 360 * 16));

@@ -1,0 +1,26 @@
+#include "app/initial_binding.h"
+
+#include "app/service_locator.h"
+#include "controllers/activity_controller.h"
+#include "controllers/boot_controller.h"
+#include "controllers/connection_health_controller.h"
+#include "controllers/locale_controller.h"
+#include "controllers/news_controller.h"
+#include "controllers/proxy_controller.h"
+#include "controllers/theme_controller.h"
+#include "controllers/v2ray_controller.h"
+#include "quality/server_quality_service.h"
+#include "services/ads_service.h"
+
+void InitialBinding::dependencies() {
+    ServiceLocator::put(new ThemeController);
+    ServiceLocator::put(new LocaleController);
+    ServiceLocator::put(new ActivityController);
+    ServiceLocator::put(new NewsController);
+    ServiceLocator::put(new BootController);
+    ServiceLocator::putAsync<AdsService>(&AdsService::create);
+    ServiceLocator::put(new ServerQualityService);
+    ServiceLocator::lazyPut<ProxyController>([] { return new ProxyController; });
+    ServiceLocator::lazyPut<V2rayController>([] { return new V2rayController; });
+    ServiceLocator::lazyPut<ConnectionHealthController>([] { return new ConnectionHealthController; });
+}

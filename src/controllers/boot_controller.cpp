@@ -1,0 +1,407 @@
+#include "controllers/boot_controller.h"
+
+#include "app/static.h"
+#include "build_settings.h"
+#include "client/bounded_task.h"
+#include "client/device_info.h"
+#include "client/http_connection.h"
+#include "client/sqlite_db_provider.h"
+#include "platform/pref_store.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDomain = u"domain"_s;
+const QString kIsInstall = u"isInstall"_s;
+const QString kLastRead = u"lastread"_s;
+const QString kOnboardingDone = u"ombrel_onboarding_done"_s;
+
+void bootLog(const QString &line) {
+    qInfo().noquote() << line;
+}
+
+QStringList shuffled(QStringList list) {
+    std::shuffle(list.begin(), list.end(), *QRandomGenerator::global());
+    return list;
+}
+
+bool prefFlag(const QString &key) {
+    return StorageManager::prefs && StorageManager::prefs->getBool(key).value_or(false);
+}
+
+// What one race shares with the checks it watches; gone once the race has returned.
+struct RaceState {
+    qsizetype pending = 0;
+    std::optional<bool> result;
+    TaskBeacon decided;
+};
+
+QCoro::Task<> reportTo(QCoro::Task<bool> check, std::weak_ptr<RaceState> race) {
+    bool ok = false;
+    try {
+        ok = co_await std::move(check);
+    } catch (...) {
+    }
+    const std::shared_ptr<RaceState> state = race.lock();
+    if (!state || state->result)
+        co_return;
+    if (ok)
+        state->result = true;
+    else if (--state->pending == 0)
+        state->result = false;
+    else
+        co_return;
+    Q_EMIT state->decided.fired();
+}
+
+template <typename T> QCoro::Task<> ignoreFailure(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> loadAdsThenLog() {
+    try {
+        QList<Ads> ads = co_await httpConnection::con()->loadAds();
+        Static::ads = std::move(ads);
+        ignoreFailure(httpConnection::con()->sendLog(u"open"_s, u"app"_s));
+    } catch (...) {
+        // Promotions keep what they held.
+    }
+}
+
+QCoro::Task<> loadRewardedThenNews() {
+    try {
+        QList<Proxy> rewarded = co_await httpConnection::con()->fetchRewardedProxy();
+        Static::rewardPr = std::move(rewarded);
+        QList<News> news = co_await httpConnection::con()->loadNews();
+        Static::news = std::move(news);
+    } catch (...) {
+        // Both lists keep what they held.
+    }
+}
+
+// A JSON string as it is; anything else in its compact JSON form.
+QString textOf(const QJsonValue &value) {
+    if (value.isString())
+        return value.toString();
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+BootController::BootController(QObject *parent)
+    : QObject(parent), m_fallbackListUrls(BuildSettings::fallbackListUrls()) {}
+
+BootController::~BootController() = default;
+
+// --- entry points ----------------------------------------------------------
+
+QCoro::Task<> BootController::start() {
+    if (_started)
+        co_return;
+    _started = true;
+    QPointer<BootController> self(this);
+
+    if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(kLastRead)) {
+        co_await prefs->setInt(kLastRead, 0);
+        if (!self)
+            co_return;
+    }
+
+    bool found = false;
+    try {
+        found = co_await _discoverServer();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (found) {
+        co_await _afterServerFound();
+    } else {
+        setFailed(true);
+        _scheduleRegistrationRetry();
+    }
+}
+
+QCoro::Task<> BootController::retry() {
+    setFailed(false);
+    _started = false;
+    co_await start();
+}
+
+void BootController::continueOffline() {
+    _scheduleRegistrationRetry();
+    _finish();
+}
+
+// --- discovery -------------------------------------------------------------
+
+QCoro::Task<bool> BootController::_discoverServer() {
+    QPointer<BootController> self(this);
+    if (co_await _raceForSuccess(_primaryCandidates(), m_timings.primaryRace))
+        co_return true;
+    if (!self)
+        co_return false;
+    bootLog(u"boot: no built-in domain reachable, trying GitHub fallback list"_s);
+    co_return co_await _discoverFromGitHub();
+}
+
+std::vector<QCoro::Task<bool>> BootController::_primaryCandidates() {
+    std::vector<QCoro::Task<bool>> checks;
+    const QString saved =
+        StorageManager::prefs ? StorageManager::prefs->getString(kDomain).value_or(QString()) : QString();
+    if (!saved.isEmpty())
+        checks.push_back(_domainChecker(saved));
+    for (const QString &address : shuffled(Static::ip)) {
+        checks.push_back(_domainChecker(address));
+        checks.push_back(_domainChecker(QString(address).replace(u"https"_s, u"http"_s)));
+    }
+    for (const QString &address : shuffled(Static::aux))
+        checks.push_back(_auxDomainChecker(address));
+    return checks;
+}
+
+QCoro::Task<bool> BootController::_raceForSuccess(std::vector<QCoro::Task<bool>> checks,
+                                                  std::chrono::milliseconds limit) {
+    if (checks.empty())
+        co_return false;
+    auto state = std::make_shared<RaceState>();
+    state->pending = qsizetype(checks.size());
+    for (QCoro::Task<bool> &check : checks)
+        reportTo(std::move(check), state);
+    if (!state->result)
+        co_await qCoro(&state->decided, &TaskBeacon::fired, limit);
+    // Outcomes after this point are the checks' own business.
+    const bool result = state->result.value_or(false);
+    state->result = result;
+    co_return result;
+}
+
+QCoro::Task<bool> BootController::_domainChecker(QString base) {
+    bool ok = false;
+    try {
+        ok = co_await httpConnection::con()->checkIP(base);
+        if (ok) {
+            if (StorageManager::prefs)
+                StorageManager::prefs->setString(kDomain, base);
+            Static::baseUrl = base;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> BootController::_auxDomainChecker(QString address) {
+    const std::chrono::milliseconds bound = m_timings.domainFileFetch;
+    const std::optional<QString> base = co_await awaitWithin(httpConnection::con()->getLinks(address), bound);
+    if (!base || base->isEmpty())
+        co_return false;
+    co_return co_await _domainChecker(*base);
+}
+
+QCoro::Task<bool> BootController::_discoverFromGitHub() {
+    const std::chrono::milliseconds raceLimit = m_timings.fallbackRace;
+    std::vector<QCoro::Task<QStringList>> fetches;
+    for (const QString &url : m_fallbackListUrls)
+        fetches.push_back(_fetchDomainList(url));
+
+    QStringList domains;
+    for (QCoro::Task<QStringList> &fetch : fetches) {
+        const QStringList list = co_await std::move(fetch);
+        for (const QString &domain : list)
+            if (!domains.contains(domain))
+                domains << domain;
+    }
+    if (domains.isEmpty()) {
+        bootLog(u"boot: GitHub fallback list unavailable or empty"_s);
+        co_return false;
+    }
+    bootLog(u"boot: got %1 candidate domain(s) from GitHub fallback"_s.arg(domains.size()));
+    std::vector<QCoro::Task<bool>> checks;
+    for (const QString &domain : domains)
+        checks.push_back(_domainChecker(domain));
+    co_return co_await _raceForSuccess(std::move(checks), raceLimit);
+}
+
+QCoro::Task<QStringList> BootController::_fetchDomainList(QString address) {
+    const std::chrono::milliseconds bound = m_timings.fallbackListFetch;
+    try {
+        const HttpResponse response =
+            co_await httpConnection::con()->request("GET", QUrl(address), {}, {}, bound);
+        if (response.status != 200)
+            co_return QStringList();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray())
+            co_return QStringList();
+        QStringList out;
+        for (const QJsonValue &value : doc.array())
+            out << textOf(value);
+        co_return out;
+    } catch (...) {
+        co_return QStringList();
+    }
+}
+
+// --- after discovery -------------------------------------------------------
+
+QCoro::Task<> BootController::_afterServerFound() {
+    QPointer<BootController> self(this);
+    const QString id = deviceInfo::getId();
+
+    if (prefFlag(kIsInstall)) {
+        _loadInitialData();
+        _finish();
+        const Update update = co_await httpConnection::con()->checkUpdate(); // never fails
+        Static::hasUpdate = update.hasUpdate;
+        Static::updateText = update.text;
+        Static::updateTextFa = update.persiantext;
+        if (!self)
+            co_return;
+        if (update.forceUpdate)
+            setForceUpdate(true);
+        if (update.hasUpdate)
+            setHasUpdate(true);
+        co_return;
+    }
+
+    std::optional<QString> description;
+    try {
+        description = deviceInfo::initPlatformState();
+    } catch (...) {
+        // Treated like a failed registration: the timer tries again.
+    }
+    _loadInitialData();
+    bool registered = false;
+    if (description) {
+        try {
+            co_await _registerInstall(id, *description);
+            registered = true;
+        } catch (...) {
+        }
+    }
+    if (!self)
+        co_return;
+    if (!registered)
+        _scheduleRegistrationRetry();
+    _finish();
+}
+
+void BootController::_loadInitialData() {
+    loadAdsThenLog();
+    loadRewardedThenNews();
+}
+
+QCoro::Task<> BootController::_registerInstall(QString id, QString description) {
+    co_await httpConnection::con()->sendUserInfo(id, description);
+    // The key first: `isInstall` never stands without the key the service accepted.
+    co_await SQLiteDbProvider::db()->setKey(id);
+    if (StorageManager::prefs)
+        StorageManager::prefs->setBool(kIsInstall, true); // visible at once; on disk shortly
+}
+
+void BootController::_finish() {
+    setNextRoute(prefFlag(kOnboardingDone) ? u"/HomeScreen"_s : u"/Onboarding"_s);
+}
+
+// --- background registration -----------------------------------------------
+
+void BootController::_scheduleRegistrationRetry() {
+    if (m_retryTimer)
+        return;
+    auto *timer = new QTimer(this);
+    timer->setInterval(m_timings.registrationRetryPeriod);
+    connect(timer, &QTimer::timeout, this, [this] { _attemptBackgroundRegistration(); });
+    timer->start();
+    m_retryTimer = timer;
+}
+
+void BootController::_stopRegistrationRetry() {
+    if (!m_retryTimer)
+        return;
+    m_retryTimer->stop();
+    // Possibly inside its own tick.
+    m_retryTimer->deleteLater();
+    m_retryTimer = nullptr;
+}
+
+QCoro::Task<> BootController::_attemptBackgroundRegistration() {
+    if (_registering)
+        co_return;
+    _registering = true;
+    QPointer<BootController> self(this);
+    try {
+        const QString id = deviceInfo::getId();
+        if (prefFlag(kIsInstall)) {
+            _stopRegistrationRetry();
+            _registering = false;
+            co_return;
+        }
+        bool reachable = co_await _domainChecker(Static::baseUrl);
+        if (!self)
+            co_return;
+        if (!reachable) {
+            reachable = co_await _discoverServer();
+            if (!self)
+                co_return;
+            if (!reachable) {
+                _registering = false;
+                co_return;
+            }
+        }
+        co_await _registerInstall(id, deviceInfo::initPlatformState());
+        if (!self)
+            co_return;
+        _stopRegistrationRetry();
+    } catch (...) {
+        // The next tick tries again.
+    }
+    if (self)
+        _registering = false;
+}
+
+// --- observables -----------------------------------------------------------
+
+void BootController::setNextRoute(const QString &route) {
+    if (m_nextRoute == route)
+        return;
+    m_nextRoute = route;
+    Q_EMIT nextRouteChanged();
+}
+
+void BootController::setForceUpdate(bool value) {
+    if (m_forceUpdate == value)
+        return;
+    m_forceUpdate = value;
+    Q_EMIT forceUpdateChanged();
+}
+
+void BootController::setHasUpdate(bool value) {
+    if (m_hasUpdate == value)
+        return;
+    m_hasUpdate = value;
+    Q_EMIT hasUpdateChanged();
+}
+
+void BootController::setFailed(bool value) {
+    if (m_failed == value)
+        return;
+    m_failed = value;
+    Q_EMIT failedChanged();
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// One choice of the share sheet: an icon and a label across the sheet's width.
+AbstractButton {
+    id: row
+
+    property string iconName: ""
+    property int faCodePoint: 0
+
+    implicitHeight: 56
+    hoverEnabled: true
+
+    background: Rectangle {
+        radius: 14
+        color: Theme.onSurface
+        opacity: row.pressed ? 0.1 : (row.hovered || row.visualFocus) ? 0.05 : 0
+    }
+
+    contentItem: Row {
+        spacing: 16
+        leftPadding: 12
+        rightPadding: 12
+        Item {
+            width: 24
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+            MaterialIcon {
+                anchors.centerIn: parent
+                visible: row.iconName !== ""
+                name: row.iconName
+                size: 24
+                color: Theme.primary
+            }
+            FaIcon {
+                anchors.centerIn: parent
+                visible: row.faCodePoint !== 0
+                codePoint: row.faCodePoint
+                size: 22
+                font.family: "Font Awesome 6 Brands"
+                color: Theme.primary
+            }
+        }
+        OmbrelText {
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: "titleMedium"
+            text: row.text
+            wrapMode: Text.NoWrap
+        }
+    }
+}
