@@ -208,4 +208,21 @@ TestCase {
         LocaleController.setLocale("en")
         CatalogueSamples.setUpdate(false, "", "")
     }
+
+    // With a home promotion the promotion card is the second row, before the section header.
+    function test_promotionRow() {
+        resetKind("my", [{ items: proxies(1, 2), hasMore: false }])
+        CatalogueSamples.setHomePromotion(true)
+        const view = createTemporaryObject(viewComponent, testCase, { kind: "my" })
+        tryCompare(view.list, "count", 2)
+        const header = view.list.headerItem
+        const best = findChild(header, "bestServerCard")
+        const promo = findChild(header, "promoRow")
+        const section = findChild(header, "sectionHeader")
+        verify(promo.visible)
+        verify(promo.item !== null)
+        verify(best.y < promo.y && promo.y < section.y)
+        CatalogueSamples.setHomePromotion(false)
+        verify(!promo.visible)
+    }
 }

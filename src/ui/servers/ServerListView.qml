@@ -13,8 +13,8 @@ Item {
     property int refreshToken: 0
     // function(action, link)
     property var actionHandler: null
-    // Whether to show the promotion card; read once from Promotions when it exists.
-    property bool showPromo: false
+    // The promotion card is a row only when a home promotion was loaded at start.
+    readonly property bool showPromo: Promotions.hasHome
 
     readonly property var model: ProxyController.listModel(kind)
     readonly property bool loading: model.loading
@@ -30,10 +30,7 @@ Item {
 
     function showSnack(text) { snackBar.show(text) }
 
-    Component.onCompleted: {
-        showPromo = promos.hasHome()
-        ProxyController.startLoad(kind)
-    }
+    Component.onCompleted: ProxyController.startLoad(kind)
     onKindChanged: ProxyController.startLoad(kind)
     onRefreshTokenChanged: ProxyController.startReload(kind)
 
@@ -99,7 +96,7 @@ Item {
                 active: view.showPromo
                 visible: active
                 width: parent.width
-                source: active ? ListsSupport.componentUrl("PromoCard") : ""
+                sourceComponent: PromoCard {}
             }
             OmbrelText {
                 objectName: "sectionHeader"
@@ -142,23 +139,4 @@ Item {
     }
 
     OmbrelSnackBar { id: snackBar }
-
-    // Promotions are optional: looked up by name so the list works without them.
-    QtObject {
-        id: promos
-        function hasHome() {
-            if (!ListsSupport.hasComponent("PromoCard"))
-                return false
-            try {
-                const probe = Qt.createQmlObject(
-                    "import QtQml; import Ombrel; QtObject { readonly property bool home: Promotions.hasHome }",
-                    view, "promotions")
-                const home = probe.home
-                probe.destroy()
-                return home
-            } catch (e) {
-                return false
-            }
-        }
-    }
 }

@@ -34,16 +34,7 @@ Rectangle {
     }
 
     function _maybeShowInAppNotice() {
-        if (!ListsSupport.hasComponent("PromoCard"))
-            return
-        try {
-            const caller = Qt.createQmlObject(
-                "import QtQml; import Ombrel; QtObject { function show(context) { Promotions.showNoticeIfAny(context) } }",
-                screen, "notice")
-            caller.show(screen)
-            caller.destroy()
-        } catch (e) {
-        }
+        Promotions.showNoticeIfAny(screen)
     }
 
     Component.onCompleted: Qt.callLater(function() {

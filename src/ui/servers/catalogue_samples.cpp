@@ -3,6 +3,7 @@
 #include "app/service_locator.h"
 #include "app/static.h"
 #include "controllers/activity_controller.h"
+#include "controllers/promotions.h"
 #include "controllers/proxy_controller.h"
 #include "controllers/v2ray_controller.h"
 #include "platform/pref_store.h"
@@ -132,4 +133,16 @@ void CatalogueSamples::setUpdate(bool hasUpdate, const QString &text, const QStr
     Static::hasUpdate = hasUpdate;
     Static::updateText = text;
     Static::updateTextFa = textFa;
+}
+
+void CatalogueSamples::setHomePromotion(bool present) {
+    Static::ads.clear();
+    if (present) {
+        Ads ad;
+        ad.id = 1;
+        ad.type = QStringLiteral("home");
+        ad.des = QStringLiteral("Featured sample");
+        Static::ads << ad;
+    }
+    Promotions::to()->refresh();
 }

@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE void clearFetched() { m_fetched.clear(); }
     // Sets the update-check result of this run as the boot sequence would.
     Q_INVOKABLE static void setUpdate(bool hasUpdate, const QString &text, const QString &textFa);
+    // Replaces the promotions loaded at start with one "home" promotion, or none.
+    Q_INVOKABLE static void setHomePromotion(bool present);
     // Adds probe samples to the history of host and port (latency in ms, -1 for a failure).
     Q_INVOKABLE static void recordSamples(const QString &host, const QString &port,
                                           const QVariantList &latencies);

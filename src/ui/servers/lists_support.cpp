@@ -3,8 +3,6 @@
 #include "app/static.h"
 #include "catalogue/v2ray_country.h"
 
-#include <QFile>
-
 QString ListsSupport::updateText(const QString &language) {
     if (!Static::hasUpdate)
         return {};
@@ -20,12 +18,4 @@ QString ListsSupport::countryChipText(const QVariant &country, const QString &la
         return c.flag() + QLatin1Char(' ') + c.nameFor(language.isEmpty() ? QStringLiteral("en") : language);
     }
     return QStringLiteral("\U0001F310 ") + globalText;
-}
-
-bool ListsSupport::hasComponent(const QString &name) {
-    return QFile::exists(QStringLiteral(":/qt/qml/Ombrel/") + name + QStringLiteral(".qml"));
-}
-
-QString ListsSupport::componentUrl(const QString &name) {
-    return QStringLiteral("qrc:/qt/qml/Ombrel/") + name + QStringLiteral(".qml");
 }

@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // Small decisions of the catalogue screens that are not layout: the update banner's text,
-// the country chip's text, and whether an optional component is part of the program.
+// and the country chip's text.
 class ListsSupport : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,8 +21,4 @@ public:
     // "🌐 " + `globalText`.
     Q_INVOKABLE static QString countryChipText(const QVariant &country, const QString &language,
                                                const QString &globalText);
-    // Whether the module holds the QML component `name` (e.g. "PromoCard").
-    Q_INVOKABLE static bool hasComponent(const QString &name);
-    // The URL of that component, for a Loader.
-    Q_INVOKABLE static QString componentUrl(const QString &name);
 };
