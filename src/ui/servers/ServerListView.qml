@@ -77,9 +77,14 @@ Item {
                 ProxyController.startLoadMore(view.kind)
         }
         onOriginYChanged: _pixels = contentY - originY
+        // Until the user scrolls, the top of the list (the best-server card) stays in view
+        // while the header's height settles.
+        property bool _userScrolled: false
+        onMovementEnded: _userScrolled = contentY - originY > 1
 
         header: Column {
             width: listView.width
+            onHeightChanged: if (!listView._userScrolled) listView.positionViewAtBeginning()
             topPadding: 8
             spacing: 14
             bottomPadding: 14
