@@ -119,21 +119,38 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             FilledButton {
+                id: runButton
                 objectName: "bestRunButton"
                 visible: card.run.running || !card.run.hasBest
                 enabled: !card.run.running
                 Layout.fillWidth: true
                 text: card.run.running ? Tr.t("best.testingShort") : Tr.t("best.find")
-                iconName: card.run.running ? "" : "bolt"
                 onClicked: card.run.run()
-                BusyIndicator {
-                    visible: card.run.running
-                    running: visible
-                    width: 16
-                    height: 16
-                    padding: 0
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: parent.width / 2 - parent.contentItem.implicitWidth / 2 - 24
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        readonly property color tint: runButton.enabled
+                                                      ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.5)
+                        Spinner {
+                            visible: card.run.running
+                            color: parent.tint
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        MaterialIcon {
+                            visible: !card.run.running
+                            name: "bolt"
+                            size: 18
+                            color: parent.tint
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: runButton.text
+                            font: runButton.font
+                            color: parent.tint
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
                 }
             }
             FilledButton {
@@ -156,6 +173,31 @@ Item {
                 tooltip: Tr.t("best.retest")
                 onClicked: card.run.run()
             }
+        }
+    }
+
+    // A small spinning arc, 16 × 16 with a stroke of 2.
+    component Spinner: Canvas {
+        property color color: Theme.onPrimary
+        width: 16
+        height: 16
+        onColorChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = 2
+            ctx.lineCap = "round"
+            ctx.strokeStyle = color
+            ctx.beginPath()
+            ctx.arc(8, 8, 7, 0, Math.PI * 1.5)
+            ctx.stroke()
+        }
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+            running: parent.visible
         }
     }
 
