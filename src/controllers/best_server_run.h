@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-
 // The best-server card's test run: probes every proxy of the list on screen, six at a time,
 // ranks them and keeps the best one that has a latency. The list is read afresh at every
 // step, so a run goes on with whatever list the card holds. Owned by the card: a run whose
