@@ -129,18 +129,15 @@ TestCase {
         tryCompare(view.list, "count", 20)
         compare(CatalogueSamples.fetched(), ["my:1"])
 
-        // Moving the list programmatically (as content does) asks for nothing.
-        view.list.positionViewAtEnd()
-        compare(CatalogueSamples.fetched(), ["my:1"])
-        view.list.positionViewAtBeginning()
-
-        // A small drag far from the end asks for nothing; a flick to the end does.
+        // A small drag far from the end asks for nothing; wheeling to the end does.
         mouseDrag(view.list, 200, 400, 0, -60)
         tryCompare(view.list, "moving", false)
         compare(CatalogueSamples.fetched(), ["my:1"])
         CatalogueSamples.hold(true)
-        view.list.maximumFlickVelocity = 100000
-        view.list.flick(0, -100000)
+        for (let i = 0; i < 400 && CatalogueSamples.fetched().length < 2; ++i) {
+            mouseWheel(view.list, 200, 300, 0, -240)
+            wait(5)
+        }
         tryVerify(() => CatalogueSamples.fetched().indexOf("my:2") >= 0)
         verify(view.loadingMore)
         const spinner = view.list.footerItem

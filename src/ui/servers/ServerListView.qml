@@ -62,25 +62,27 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: view.model
         cacheBuffer: 800
-        ScrollBar.vertical: ScrollBar { id: scrollBar }
+        ScrollBar.vertical: ScrollBar {}
 
-        // Only the user's scrolling (drag, flick, wheel, scroll bar) asks for pages: content
-        // arriving or growing also moves contentY, and must not.
+        // Further pages when the list is scrolled to within 400 pixels of its end. Content that
+        // arrives or settles also moves contentY; such a move is not a scroll.
         property real _pixels: 0
+        property int _seenCount: 0
         onContentYChanged: {
             const pixels = contentY - originY
-            if (!visible || contentHeight <= 0 || pixels === _pixels || !(moving || scrollBar.pressed))
-                return
+            const contentMoved = count !== _seenCount
+            _seenCount = count
+            const scrolled = pixels !== _pixels
             _pixels = pixels
-            // Further pages only when the user scrolls within 400 pixels of the end.
+            if (!visible || contentHeight <= 0 || contentMoved || !scrolled)
+                return
+            _userScrolled = pixels > 1
             if ((contentHeight - height) - pixels <= 400)
                 ProxyController.startLoadMore(view.kind)
         }
-        onOriginYChanged: _pixels = contentY - originY
         // Until the user scrolls, the top of the list (the best-server card) stays in view
         // while the header's height settles.
         property bool _userScrolled: false
-        onMovementEnded: _userScrolled = contentY - originY > 1
 
         header: Column {
             width: listView.width

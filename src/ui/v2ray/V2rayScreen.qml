@@ -107,21 +107,23 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 model: screen.model
                 cacheBuffer: 800
-                ScrollBar.vertical: ScrollBar { id: scrollBar }
+                ScrollBar.vertical: ScrollBar {}
 
-                // Only the user's scrolling (drag, flick, wheel, scroll bar) asks for pages: content
-                // arriving or growing also moves contentY, and must not.
+                // Further pages when the list is scrolled to within 400 pixels of its end. Content that
+                // arrives or settles also moves contentY; such a move is not a scroll.
                 property real _pixels: 0
+                property int _seenCount: 0
                 onContentYChanged: {
                     const pixels = contentY - originY
-                    if (!visible || contentHeight <= 0 || pixels === _pixels || !(moving || scrollBar.pressed))
-                        return
+                    const contentMoved = count !== _seenCount
+                    _seenCount = count
+                    const scrolled = pixels !== _pixels
                     _pixels = pixels
-                    // Further pages only when the user scrolls within 400 pixels of the end.
+                    if (!visible || contentHeight <= 0 || contentMoved || !scrolled)
+                        return
                     if ((contentHeight - height) - pixels <= 400)
                         V2rayController.startLoadMore()
                 }
-                onOriginYChanged: _pixels = contentY - originY
 
                 header: Item { width: 1; height: 8 }
 
