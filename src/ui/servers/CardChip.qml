@@ -23,9 +23,7 @@ Rectangle {
 
     Row {
         id: row
-        anchors.verticalCenter: parent.verticalCenter
-        x: 10
-        width: chip.width - 20
+        anchors.centerIn: parent
         spacing: 5
         MaterialIcon {
             visible: chip.iconName !== ""

@@ -39,6 +39,8 @@ Rectangle {
             OmbrelMark { size: 34 }
             Column {
                 Layout.fillWidth: true
+                // Long titles wrap or elide instead of pushing the buttons out.
+                Layout.preferredWidth: 1
                 Text {
                     width: parent.width
                     text: Tr.t("v2ray.title")
