@@ -1,0 +1,201 @@
+#include "controllers/card_state.h"
+
+#include "catalogue/v2ray_link.h"
+#include "client/api_exception.h"
+#include "client/http_connection.h"
+#include "quality/server_quality_service.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+// Starts a request whose outcome nobody waits for; every failure is swallowed.
+QCoro::Task<> fireAndForget(QCoro::Task<bool> request) {
+    try {
+        co_await std::move(request);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+CardState::CardState(QObject *parent) : QObject(parent) {}
+
+QString CardState::truncated(const QString &text, int limit) {
+    if (text.size() <= limit)
+        return text;
+    return text.left(limit - 1) + QChar(0x2026);
+}
+
+CardState::Accent CardState::accentFor(int percent) {
+    if (percent > 69)
+        return Accent::Lime;
+    if (percent < 35)
+        return Accent::Red;
+    return Accent::Peach;
+}
+
+QString CardState::voteOutcomeKey(const std::exception_ptr &failure) {
+    if (!failure)
+        return QStringLiteral("card.vote.thanks");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        if (e.code == QLatin1String("duplicate_vote"))
+            return QStringLiteral("card.vote.duplicate");
+    } catch (...) {
+    }
+    return QStringLiteral("card.vote.error");
+}
+
+#define CARD_SETTER(name, member)                                                                            \
+    if (member == name)                                                                                      \
+        return;                                                                                              \
+    member = name;                                                                                           \
+    Q_EMIT inputsChanged();
+
+void CardState::setItemId(qint64 id) {
+    CARD_SETTER(id, m_id)
+}
+void CardState::setKind(const QString &kind) {
+    CARD_SETTER(kind, m_kind)
+}
+void CardState::setSecret(const QString &secret) {
+    CARD_SETTER(secret, m_secret)
+}
+void CardState::setPercent(int percent) {
+    CARD_SETTER(percent, m_percent)
+}
+void CardState::setLink(const QString &link) {
+    CARD_SETTER(link, m_link)
+}
+void CardState::setUdp(bool udp) {
+    CARD_SETTER(udp, m_udp)
+}
+void CardState::setHost(const QString &host) {
+    CARD_SETTER(host, m_host)
+    refreshHistory();
+}
+void CardState::setPort(const QString &port) {
+    CARD_SETTER(port, m_port)
+    refreshHistory();
+}
+
+#undef CARD_SETTER
+
+CardState::Chip CardState::chip() const {
+    if (pingable())
+        return Chip::Ping;
+    return m_udp ? Chip::Udp : Chip::None;
+}
+
+bool CardState::qrAllowed() const {
+    return V2rayLink::fitsInQr(m_link);
+}
+
+QString CardState::qualityKey() const {
+    return ServerQualityService::keyFor(m_host, m_port);
+}
+
+void CardState::start() {
+    if (!m_watching) {
+        m_watching = true;
+        // Any new sample of this host and port (this card's, another card's or the
+        // best-server run's) redraws the strip.
+        connect(ServerQualityService::instance(), &ServerQualityService::historyChanged, this,
+                [this](const QString &key) {
+                    if (key == qualityKey())
+                        refreshHistory();
+                });
+    }
+    refreshHistory();
+    measure();
+}
+
+void CardState::measure() {
+    measureTask();
+}
+
+QCoro::Task<> CardState::measureTask() {
+    if (!pingable())
+        co_return;
+    QPointer<CardState> self(this);
+    const int mine = ++m_measurement;
+    // Copies: the probe outlives the card when the card is scrolled away.
+    const QString host = m_host;
+    const QString port = m_port;
+    setPing(PingState::Running, {});
+    std::optional<int> latency;
+    bool failed = false;
+    try {
+        if (m_prober)
+            latency = co_await m_prober(host, port);
+        else
+            latency = co_await ServerQualityService::instance()->probeAndRecord(host, port);
+    } catch (...) {
+        failed = true;
+    }
+    // A card that is gone, or a newer measurement, takes no notice of this one.
+    if (!self || mine != self->m_measurement)
+        co_return;
+    self->refreshHistory();
+    if (failed)
+        self->setPing(PingState::Failed, {});
+    else if (!latency)
+        self->setPing(PingState::Unreachable, {});
+    else
+        self->setPing(PingState::Reachable, QString::number(*latency) + QStringLiteral(" ms"));
+}
+
+void CardState::act(const QString &actionKind) {
+    if (m_kind == QLatin1String("v2ray"))
+        fireAndForget(httpConnection::con()->logV2ray(m_id, actionKind));
+    else
+        fireAndForget(httpConnection::con()->sendLog(actionKind, QString::number(m_id)));
+    Q_EMIT actionRequested(actionKind, m_link);
+}
+
+void CardState::vote(const QString &vote) {
+    voteTask(vote);
+}
+
+QCoro::Task<> CardState::voteTask(QString vote) {
+    QPointer<CardState> self(this);
+    const QString type = m_kind == QLatin1String("v2ray") ? QStringLiteral("v2ray") : m_kind;
+    std::exception_ptr failure;
+    try {
+        co_await httpConnection::con()->rate(m_id, type, vote);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        Q_EMIT self->voteFinished(voteOutcomeKey(failure));
+}
+
+void CardState::setPing(PingState state, const QString &text) {
+    if (state == m_pingState && text == m_pingText)
+        return;
+    m_pingState = state;
+    m_pingText = text;
+    Q_EMIT pingChanged();
+}
+
+void CardState::refreshHistory() {
+    QVariantList history;
+    int stability = 0;
+    if (pingable()) {
+        auto *quality = ServerQualityService::instance();
+        const QList<QualitySample> samples = quality->historyFor(m_host, m_port);
+        for (const QualitySample &s : samples)
+            history.append(s.latencyMs ? *s.latencyMs : -1);
+        if (const auto s = quality->stabilityFor(m_host, m_port))
+            stability = int(std::lround(*s * 100));
+    }
+    if (history == m_history && stability == m_stabilityPercent)
+        return;
+    m_history = history;
+    m_stabilityPercent = stability;
+    Q_EMIT historyChanged();
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Layouts
+import Ombrel
+
+// One MTProto proxy: address, secret and port, the live ping chip, the probe history, the
+// community rating face with the vote bar, and the Telegram, copy and QR actions. The
+// card's behaviour lives in its CardState; a card keeps it (its ping) while the list
+// re-sorts, because the list is keyed by the proxy's id.
+CardFrame {
+    id: card
+
+    property int proxyId: 0
+    property string kind: "my"
+    property string address: ""
+    property string secret: ""
+    property string port: ""
+    property int percent: 0
+    // The tg://proxy link (opened, copied, shown as QR code, the favourite's key).
+    property string link: ""
+    // The screen's action callback: function(kind, link).
+    property var actionHandler: null
+    // Shows a short message; the list view gives one.
+    property var showSnack: null
+
+    readonly property CardState logic: CardState {
+        itemId: card.proxyId
+        kind: card.kind
+        host: card.address
+        port: card.port
+        secret: card.secret
+        percent: card.percent
+        link: card.link
+        onActionRequested: (kind, link) => {
+            if (typeof card.actionHandler === "function")
+                card.actionHandler(kind, link)
+        }
+        onVoteFinished: key => {
+            if (typeof card.showSnack === "function")
+                card.showSnack(Tr.t(key))
+        }
+    }
+
+    objectName: "proxyCard"
+    accent: card.logic.accent === CardState.Lime ? Theme.lime
+          : card.logic.accent === CardState.Red ? Theme.red : Theme.peach
+
+    Component.onCompleted: card.logic.start()
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 8
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    FavoriteHeart { link: card.link }
+                    Text {
+                        objectName: "address"
+                        Layout.fillWidth: true
+                        text: card.logic.displayAddress
+                        color: Theme.primary
+                        font.pixelSize: 18
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    MaterialIcon { name: "vpn_key"; size: 16; color: Theme.secondaryText; outlined: true }
+                    Text {
+                        objectName: "secret"
+                        Layout.fillWidth: true
+                        text: card.logic.displaySecret
+                        color: Theme.secondaryText
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    CardChip {
+                        objectName: "portChip"
+                        iconName: "tag"
+                        tinted: false
+                        text: Tr.t("card.port", { port: card.port })
+                        maxWidth: parent.width
+                    }
+                    PingChip { logic: card.logic; maxWidth: parent.width }
+                }
+                StabilityStrip { logic: card.logic }
+            }
+
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+                OmbrelMoodFace {
+                    Layout.alignment: Qt.AlignHCenter
+                    percent: card.percent
+                    size: 74
+                }
+                VoteBar {
+                    Layout.alignment: Qt.AlignHCenter
+                    logic: card.logic
+                }
+            }
+        }
+
+        OmbrelDivider { Layout.fillWidth: true; opacity: 0.6 }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            FilledButton {
+                objectName: "launchButton"
+                Layout.fillWidth: true
+                implicitHeight: 46
+                text: Tr.t("common.openInTelegram")
+                contentItem: Item {
+                    Row {
+                        id: launchRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        scale: Math.min(1, (parent.width - 8) / Math.max(1, implicitWidth))
+                        FaIcon {
+                            codePoint: 0xF2C6
+                            font.family: "Font Awesome 6 Brands"
+                            size: 18
+                            color: Theme.onPrimary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: Tr.t("common.openInTelegram")
+                            color: Theme.onPrimary
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+                onClicked: card.logic.act("launch")
+            }
+            TonalIconButton {
+                objectName: "copyButton"
+                iconName: "content_copy"
+                tooltip: Tr.t("common.copy")
+                onClicked: card.logic.act("copy")
+            }
+            TonalIconButton {
+                objectName: "qrButton"
+                iconName: "qr_code_2"
+                tooltip: Tr.t("common.qr")
+                onClicked: card.logic.act("qr")
+            }
+        }
+    }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// The proxy list of one kind ("my" or "our") from the ProxyController: the best-server
+// card, the promotion card when there is a home promotion, the section header, one card
+// per proxy and a spinner row while a further page loads. Scrolling to within 400 pixels
+// of the end asks for the next page.
+Item {
+    id: view
+
+    property string kind: "my"
+    property int refreshToken: 0
+    // function(action, link)
+    property var actionHandler: null
+    // The promotion card is a row only when a home promotion was loaded at start.
+    readonly property bool showPromo: Promotions.hasHome
+
+    readonly property var model: ProxyController.listModel(kind)
+    readonly property bool loading: model.loading
+    readonly property bool loadingMore: model.loadingMore
+    readonly property string error: ProxyController.error
+    readonly property bool empty: model.count === 0
+    // loader, error or list
+    readonly property string mode: loading && empty ? "loader" : (error !== "" && empty) ? "error" : "list"
+    readonly property alias list: listView
+    readonly property alias snack: snackBar
+
+    objectName: "serverListView"
+
+    function showSnack(text) { snackBar.show(text) }
+
+    Component.onCompleted: ProxyController.startLoad(kind)
+    onKindChanged: ProxyController.startLoad(kind)
+    onRefreshTokenChanged: ProxyController.startReload(kind)
+
+    OmbrelLoader {
+        objectName: "listLoader"
+        visible: view.mode === "loader"
+        anchors.centerIn: parent
+        size: 104
+        label: Tr.t("loader.finding")
+    }
+
+    OmbrelText {
+        objectName: "listError"
+        visible: view.mode === "error"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, Theme.maxContentWidth)
+        textStyle: "bodyMedium"
+        horizontalAlignment: Text.AlignHCenter
+        text: view.error
+    }
+
+    ListView {
+        id: listView
+        objectName: "proxyList"
+        visible: view.mode === "list"
+        anchors.fill: parent
+        clip: true
+        spacing: 14
+        boundsBehavior: Flickable.StopAtBounds
+        model: view.model
+        cacheBuffer: 800
+        ScrollBar.vertical: ScrollBar {}
+
+        // Further pages when the list is scrolled to within 400 pixels of its end. Content that
+        // arrives or settles also moves contentY; such a move is not a scroll.
+        property real _pixels: 0
+        property int _seenCount: 0
+        onContentYChanged: {
+            const pixels = contentY - originY
+            const contentMoved = count !== _seenCount
+            _seenCount = count
+            const scrolled = pixels !== _pixels
+            _pixels = pixels
+            if (!visible || contentHeight <= 0 || contentMoved || !scrolled)
+                return
+            _userScrolled = pixels > 1
+            if ((contentHeight - height) - pixels <= 400)
+                ProxyController.startLoadMore(view.kind)
+        }
+        // Until the user scrolls, the top of the list (the best-server card) stays in view
+        // while the header's height settles.
+        property bool _userScrolled: false
+
+        header: Column {
+            width: listView.width
+            onHeightChanged: if (!listView._userScrolled) listView.positionViewAtBeginning()
+            topPadding: 8
+            spacing: 14
+            bottomPadding: 14
+
+            BestServerCard {
+                objectName: "bestServerCard"
+                x: 16
+                width: parent.width - 32
+                servers: view.model
+                actionHandler: view.actionHandler
+            }
+            Loader {
+                objectName: "promoRow"
+                active: view.showPromo
+                visible: active
+                width: parent.width
+                sourceComponent: PromoCard {}
+            }
+            OmbrelText {
+                objectName: "sectionHeader"
+                x: 16
+                width: parent.width - 32
+                textStyle: "titleMedium"
+                color: Theme.secondaryText
+                horizontalAlignment: Text.AlignLeft
+                text: Tr.t(view.kind === "my" ? "servers.my" : "servers.community")
+            }
+        }
+
+        delegate: ProxyCard {
+            required property var model
+            x: 16
+            width: ListView.view.width - 32
+            proxyId: model.id
+            kind: view.kind
+            address: model.address
+            secret: model.secret
+            port: model.port
+            percent: model.percent
+            link: model.link
+            actionHandler: view.actionHandler
+            showSnack: view.showSnack
+        }
+
+        footer: Item {
+            objectName: "spinnerRow"
+            width: listView.width
+            height: view.loadingMore ? 64 : 16
+            BusyIndicator {
+                visible: view.loadingMore
+                running: visible
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+            }
+        }
+    }
+
+    OmbrelSnackBar { id: snackBar }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ombrel
+
+// The Telegram proxies tab: header with the sort menu and refresh, the switch between the
+// user's own list and the community list, and the list view. Once shown it may show the
+// update banner and one in-app notice.
+Rectangle {
+    id: screen
+
+    property string kind: "my"
+    property int refreshToken: 0
+    readonly property alias listView: listView
+    readonly property alias banner: banner
+
+    objectName: "serversScreen"
+    color: Theme.pageBackground
+
+    function _refresh() { refreshToken += 1 }
+
+    function performAction(action, link) {
+        AdsService.perform(screen, action, link)
+    }
+
+    function _maybeShowUpdateBanner() {
+        if (!screen.visible)
+            return
+        const text = ListsSupport.updateText(Tr.locale)
+        if (text === "")
+            return
+        banner.text = text
+        banner.shown = true
+    }
+
+    function _maybeShowInAppNotice() {
+        Promotions.showNoticeIfAny(screen)
+    }
+
+    Component.onCompleted: Qt.callLater(function() {
+        screen._maybeShowUpdateBanner()
+        screen._maybeShowInAppNotice()
+    })
+
+    Connections {
+        target: BootController
+        function onHasUpdateChanged() {
+            if (BootController.hasUpdate)
+                screen._maybeShowUpdateBanner()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.topMargin: 12
+            spacing: 10
+            OmbrelMark { size: 34 }
+            Column {
+                Layout.fillWidth: true
+                // Long titles wrap or elide instead of pushing the buttons out.
+                Layout.preferredWidth: 1
+                Text {
+                    width: parent.width
+                    text: "Ombrel"
+                    color: Theme.onSurface
+                    font.pixelSize: 22
+                    font.weight: Font.ExtraBold
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Text {
+                    width: parent.width
+                    text: Tr.t("app.tagline")
+                    color: Theme.secondaryText
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+            }
+            SortMenuButton { controller: ProxyController }
+            RefreshButton {
+                objectName: "refreshButton"
+                onClicked: screen._refresh()
+            }
+        }
+
+        KindSwitch {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 8
+            kind: screen.kind
+            onChosen: k => screen.kind = k
+        }
+
+        ServerListView {
+            id: listView
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            kind: screen.kind
+            refreshToken: screen.refreshToken
+            actionHandler: screen.performAction
+        }
+    }
+
+    UpdateBanner {
+        id: banner
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// A tonal button with an icon and a one-line label scaled down to fit, at least 46 high.
+AbstractButton {
+    id: control
+
+    property string iconName: ""
+
+    implicitHeight: 46
+    implicitWidth: row.implicitWidth + 24
+    hoverEnabled: true
+
+    contentItem: Item {
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+            scale: Math.min(1, (control.width - 16) / Math.max(1, implicitWidth))
+            MaterialIcon {
+                name: control.iconName
+                size: 18
+                color: Theme.primary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: control.text
+                color: Theme.primary
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+    background: Rectangle {
+        radius: 14
+        color: Theme.withAlpha(Theme.primary, control.pressed ? 0.26 : control.hovered ? 0.2 : 0.14)
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Ombrel
+
+// A square tonal button with one icon: the primary colour at 14 % behind the icon in the
+// primary colour. The tooltip is also the accessible name.
+AbstractButton {
+    id: control
+
+    property string iconName: ""
+    property string tooltip: ""
+
+    implicitWidth: 46
+    implicitHeight: 46
+    hoverEnabled: true
+    Accessible.name: tooltip
+    ToolTip.visible: hovered && tooltip !== ""
+    ToolTip.text: tooltip
+
+    contentItem: MaterialIcon {
+        name: control.iconName
+        size: 20
+        color: control.enabled ? Theme.primary : Theme.withAlpha(Theme.onSurface, 0.38)
+    }
+    background: Rectangle {
+        radius: 14
+        color: Theme.withAlpha(Theme.primary, control.pressed ? 0.26 : control.hovered ? 0.2 : 0.14)
+    }
+}

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ombrel
+
+// The Xray configurations tab: header with the sort menu and refresh, then the V2Ray list
+// with its loader, error (Retry) and empty states. Scrolling to within 400 pixels of the
+// end asks for the next page.
+Rectangle {
+    id: screen
+
+    readonly property var model: V2rayController.items
+    readonly property bool empty: model.count === 0
+    // loader, list, error or empty
+    readonly property string mode: V2rayController.loading && empty ? "loader"
+                                  : !empty ? "list" : V2rayController.loadFailed ? "error" : "empty"
+    readonly property alias list: listView
+
+    objectName: "v2rayScreen"
+    color: Theme.pageBackground
+
+    function performAction(action, link) {
+        AdsService.perform(screen, action, link)
+    }
+
+    Component.onCompleted: V2rayController.startLoad()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.topMargin: 12
+            Layout.bottomMargin: 8
+            spacing: 10
+            OmbrelMark { size: 34 }
+            Column {
+                Layout.fillWidth: true
+                // Long titles wrap or elide instead of pushing the buttons out.
+                Layout.preferredWidth: 1
+                Text {
+                    width: parent.width
+                    text: Tr.t("v2ray.title")
+                    color: Theme.onSurface
+                    font.pixelSize: 22
+                    font.weight: Font.ExtraBold
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Text {
+                    width: parent.width
+                    text: Tr.t("v2ray.subtitle")
+                    color: Theme.secondaryText
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+            }
+            SortMenuButton { controller: V2rayController }
+            RefreshButton {
+                objectName: "refreshButton"
+                onClicked: V2rayController.startReload()
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            OmbrelLoader {
+                objectName: "listLoader"
+                visible: screen.mode === "loader"
+                anchors.centerIn: parent
+                size: 104
+                label: Tr.t("loader.finding")
+            }
+
+            OmbrelStateView {
+                objectName: "errorView"
+                visible: screen.mode === "error"
+                anchors.fill: parent
+                iconName: "cloud_off"
+                title: Tr.t("v2ray.loadError")
+                actionLabel: Tr.t("boot.retry")
+                action: function() { V2rayController.startReload() }
+            }
+
+            OmbrelStateView {
+                objectName: "emptyView"
+                visible: screen.mode === "empty"
+                anchors.fill: parent
+                iconName: "bolt"
+                title: Tr.t("v2ray.emptyTitle")
+                message: Tr.t("v2ray.emptyBody")
+            }
+
+            ListView {
+                id: listView
+                objectName: "v2rayList"
+                visible: screen.mode === "list"
+                anchors.fill: parent
+                clip: true
+                spacing: 14
+                boundsBehavior: Flickable.StopAtBounds
+                model: screen.model
+                cacheBuffer: 800
+                ScrollBar.vertical: ScrollBar {}
+
+                // Further pages when the list is scrolled to within 400 pixels of its end. Content that
+                // arrives or settles also moves contentY; such a move is not a scroll.
+                property real _pixels: 0
+                property int _seenCount: 0
+                onContentYChanged: {
+                    const pixels = contentY - originY
+                    const contentMoved = count !== _seenCount
+                    _seenCount = count
+                    const scrolled = pixels !== _pixels
+                    _pixels = pixels
+                    if (!visible || contentHeight <= 0 || contentMoved || !scrolled)
+                        return
+                    if ((contentHeight - height) - pixels <= 400)
+                        V2rayController.startLoadMore()
+                }
+
+                header: Item { width: 1; height: 8 }
+
+                delegate: V2rayCard {
+                    required property var model
+                    x: 16
+                    width: ListView.view.width - 32
+                    configId: model.id
+                    link: model.link
+                    percent: model.percent
+                    typeLabel: model.typeLabel
+                    badgeLabel: model.badgeLabel
+                    shortEndpoint: model.shortEndpoint
+                    host: model.host
+                    port: model.port
+                    udp: model.parsed.isUdp
+                    country: model.country
+                    actionHandler: screen.performAction
+                    showSnack: function(text) { snackBar.show(text) }
+                }
+
+                footer: Item {
+                    objectName: "spinnerRow"
+                    width: listView.width
+                    height: V2rayController.loadingMore ? 64 : 16
+                    BusyIndicator {
+                        visible: V2rayController.loadingMore
+                        running: visible
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                    }
+                }
+            }
+        }
+    }
+
+    OmbrelSnackBar { id: snackBar }
+}

@@ -1,0 +1,137 @@
+// The Servers tab against the local catalogue service: the community list arrives in
+// encrypted pages, the cards probe the service's loopback proxy ports, "Test all servers"
+// picks a reachable proxy, and "Connect to best" without a Telegram handler leaves the
+// link on the clipboard and an "Applied" entry in the history.
+#include "activity/format.h"
+#include "app/service_locator.h"
+#include "catalogue_server.h"
+#include "client_fixture.h"
+#include "controllers/activity_controller.h"
+#include "controllers/best_server_run.h"
+#include "controllers/card_state.h"
+#include "controllers/locale_controller.h"
+#include "controllers/proxy_controller.h"
+#include "controllers/theme_controller.h"
+#include "controllers/v2ray_controller.h"
+#include "platform/fake_platform.h"
+#include "quality/server_quality_service.h"
+#include "services/ads_service.h"
+#include "ui_setup.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
+
+namespace {
+
+// List delegates hang in the visual tree, not the object tree.
+QList<QObject *> childrenNamed(QQuickItem *root, const QString &name) {
+    QList<QObject *> out;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            out << child;
+        out << childrenNamed(child, name);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestE2eCatalogue : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { OmbrelUi::setUp(); }
+    void cleanup() { ServiceLocator::reset(); }
+
+    void communityListToBestServer() {
+        catalogue_service::CatalogueServer server;
+        server.setDatabasePath(QStringLiteral(":memory:"));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(server.loadDemoSeed());
+        server.setEncryptPayloads(true);
+        QVERIFY(!server.reachablePorts().isEmpty());
+
+        ClientFixture fixture(server.baseUrl());
+        fixture.storeDeviceKey(QStringLiteral("e2e-catalogue-device"));
+        FakePlatform platform; // no handler for tg:// links
+
+        ServiceLocator::put(new ThemeController);
+        ServiceLocator::put(new LocaleController);
+        ServiceLocator::put(new ActivityController);
+        ServiceLocator::put(new AdsService);
+        ServiceLocator::put(new ServerQualityService);
+        ServiceLocator::lazyPut<ProxyController>([] { return new ProxyController; });
+        ServiceLocator::lazyPut<V2rayController>([] { return new V2rayController; });
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport Ombrel\nServersScreen { width: 420; height: 2400; kind: \"our\" }",
+            QUrl(QStringLiteral("qrc:/e2e/servers.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 2400);
+        std::unique_ptr<QObject> object(component.create());
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QVERIFY(screen);
+        screen->setParentItem(window.contentItem());
+        window.show();
+
+        // Page 1 of the community list, decrypted, on screen.
+        ProxyListModel *our = ProxyController::to()->listModel(QStringLiteral("our"));
+        QTRY_VERIFY_WITH_TIMEOUT(our->count() > 0, 15000);
+        QVERIFY(ProxyController::to()->errorText().isEmpty());
+
+        // The cards probe the service's proxy ports: reachable ones answer, the others not.
+        QTRY_VERIFY_WITH_TIMEOUT(!childrenNamed(screen, QStringLiteral("proxyCard")).isEmpty(), 5000);
+        const auto probedAs = [&](CardState::PingState wanted) {
+            for (QObject *card : childrenNamed(screen, QStringLiteral("proxyCard"))) {
+                auto *logic = card->property("logic").value<CardState *>();
+                if (logic && logic->pingState() == wanted)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(probedAs(CardState::PingState::Reachable), 15000);
+
+        // Test all servers: the pick answers on one of the reachable ports.
+        const QList<QObject *> bestCards = childrenNamed(screen, QStringLiteral("bestServerCard"));
+        QVERIFY(!bestCards.isEmpty());
+        QObject *bestCard = bestCards.first();
+        auto *run = bestCard->property("run").value<BestServerRun *>();
+        QVERIFY(run);
+        QObject *runButton = bestCard->findChild<QObject *>(QStringLiteral("bestRunButton"));
+        QVERIFY(runButton);
+        QVERIFY(QMetaObject::invokeMethod(runButton, "clicked"));
+        QVERIFY(run->running());
+        QTRY_VERIFY_WITH_TIMEOUT(!run->running(), 30000);
+        QCOMPARE(run->done(), our->count());
+        QVERIFY(run->hasBest());
+        QVERIFY(server.reachablePorts().contains(run->best()->server.port.toUShort()));
+        const QString link = run->bestLink();
+        QVERIFY(link.startsWith(QStringLiteral("tg://proxy?server=")));
+
+        // Connect to best: no Telegram here, so the link is copied and the action recorded.
+        QObject *connect = bestCard->findChild<QObject *>(QStringLiteral("connectButton"));
+        QVERIFY(connect);
+        QVERIFY(QMetaObject::invokeMethod(connect, "clicked"));
+        QTRY_COMPARE_WITH_TIMEOUT(platform.clipboard->text(), link, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ActivityController::to()->history().isEmpty(), 5000);
+        const ActivityEntry entry = ActivityController::to()->history().first();
+        QCOMPARE(entry.url, link);
+        QCOMPARE(entry.kind, QStringLiteral("launch"));
+        QCOMPARE(kindLabel(entry.kind), QStringLiteral("Applied"));
+    }
+};
+
+QTEST_MAIN(TestE2eCatalogue)
+#include "tst_e2e_catalogue.moc"

@@ -1,0 +1,22 @@
+import QtQuick
+import Ombrel
+
+// The Servers tab while the first page of the community list loads.
+Item {
+    width: 420
+    height: 860
+
+    Component.onCompleted: {
+        CatalogueSamples.ensureServices()
+        CatalogueSamples.serveProxies("our", [{ hasMore: false, items: [] }])
+        CatalogueSamples.hold(true)
+        loader.active = true
+    }
+
+    Loader {
+        id: loader
+        active: false
+        anchors.fill: parent
+        sourceComponent: ServersScreen { kind: "our" }
+    }
+}
