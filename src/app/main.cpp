@@ -1,3 +1,4 @@
+#include "ads/image_cache.h"
 #include "app/initial_binding.h"
 #include "app/service_locator.h"
 #include "platform/pref_store.h"
@@ -25,7 +26,9 @@ int main(int argc, char *argv[]) {
 
     int rc = 0;
     {
+        ImageCacheFactory imageCache; // outlives the engine, which does not own it
         QQmlApplicationEngine engine;
+        engine.setNetworkAccessManagerFactory(&imageCache);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         if (selfTest) {
             rc = OmbrelUi::runSelfTest(engine);

@@ -3,6 +3,7 @@
 // picks a reachable proxy, and "Connect to best" without a Telegram handler leaves the
 // link on the clipboard and an "Applied" entry in the history.
 #include "activity/format.h"
+#include "app/initial_binding.h"
 #include "app/service_locator.h"
 #include "catalogue_server.h"
 #include "client_fixture.h"
@@ -63,13 +64,7 @@ private Q_SLOTS:
         fixture.storeDeviceKey(QStringLiteral("e2e-catalogue-device"));
         FakePlatform platform; // no handler for tg:// links
 
-        ServiceLocator::put(new ThemeController);
-        ServiceLocator::put(new LocaleController);
-        ServiceLocator::put(new ActivityController);
-        ServiceLocator::put(new AdsService);
-        ServiceLocator::put(new ServerQualityService);
-        ServiceLocator::lazyPut<ProxyController>([] { return new ProxyController; });
-        ServiceLocator::lazyPut<V2rayController>([] { return new V2rayController; });
+        InitialBinding::dependencies();
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

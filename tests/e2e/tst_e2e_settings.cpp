@@ -24,7 +24,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -786,10 +788,14 @@ private Q_SLOTS:
         QTRY_COMPARE(StorageManager::prefs->getString(u"app_locale"_s), std::optional<QString>(u"fa"_s));
 
         // Dark from the theme control.
-        const QColor lightPage = shell->property("color").value<QColor>();
+        const auto pageColour = [shell] {
+            QQmlExpression expr(qmlContext(shell), shell, u"Theme.pageBackground"_s);
+            return expr.evaluate().value<QColor>();
+        };
+        const QColor lightPage = pageColour();
         click(find(settings, u"themeDark"_s));
         QCOMPARE(ThemeController::to()->mode(), ThemeController::Mode::Dark);
-        QVERIFY(shell->property("color").value<QColor>() != lightPage);
+        QVERIFY(pageColour() != lightPage);
         QTRY_COMPARE(StorageManager::prefs->getString(u"selectedThemes"_s),
                      std::optional<QString>(u"Dark"_s));
 

@@ -43,10 +43,10 @@ TestCase {
         const router = createTemporaryObject(routerComponent, testCase)
         router.forceActiveFocus()
         const shell = router.currentItem
-        tryVerify(() => shell.page(0).flickable.activeFocus)
+        tryVerify(() => shell.page(0).activeFocus)
         shell.go(2)
-        tryVerify(() => shell.page(2).flickable.activeFocus)
-        verify(!shell.page(0).flickable.activeFocus)
+        tryVerify(() => shell.page(2).activeFocus)
+        verify(!shell.page(0).activeFocus)
     }
 
     function test_mirrorsLiveWithLanguage_data() {

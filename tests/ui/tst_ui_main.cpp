@@ -1,10 +1,7 @@
 // Runs tests/ui/tst_*.qml with the Ombrel module, a throw-away preference store and the
 // controllers the screens bind to.
+#include "app/initial_binding.h"
 #include "app/service_locator.h"
-#include "controllers/boot_controller.h"
-#include "controllers/locale_controller.h"
-#include "controllers/news_controller.h"
-#include "controllers/theme_controller.h"
 #include "platform/pref_store.h"
 #include "ui_setup.h"
 
@@ -40,11 +37,8 @@ public Q_SLOTS:
     void applicationAvailable() {
         OmbrelUi::setUp();
         StorageManager::init(m_dir.filePath(QStringLiteral("preferences.json")));
-        ServiceLocator::put(new ThemeController);
-        ServiceLocator::put(new LocaleController);
-        ServiceLocator::put(new NewsController);
-        // Never started here: the splash tests drive a fake boot.
-        ServiceLocator::put(new BootController);
+        // The boot is registered but never started here: the splash tests drive a fake one.
+        InitialBinding::dependencies();
         qmlRegisterSingletonInstance("OmbrelTest", 1, 0, "TestPrefs", &m_prefs);
     }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

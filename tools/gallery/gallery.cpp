@@ -1,5 +1,6 @@
 // Renders the screens and brand widgets offscreen, in light and dark and in English and
 // Persian, to PNG files: ombrel-gallery <output folder>
+#include "app/initial_binding.h"
 #include "app/service_locator.h"
 #include "controllers/boot_controller.h"
 #include "controllers/locale_controller.h"
@@ -192,10 +193,9 @@ int main(int argc, char *argv[]) {
 
     OmbrelUi::setUp();
     // No preference store: theme and language switches here are never saved.
-    ServiceLocator::put(new ThemeController);
-    ServiceLocator::put(new LocaleController);
-    ServiceLocator::put(new NewsController);
-    ServiceLocator::put(new BootController); // never started: the splash scenes bring their own
+    // Every controller the screens look up; the boot is never started (the splash scenes
+    // bring their own).
+    InitialBinding::dependencies();
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -44,4 +44,11 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
     }
+
+    // Dialogs, snack bars and the share sheet of profile actions, above any screen.
+    ActionHost {
+        anchors.fill: parent
+        LayoutMirroring.enabled: Tr.rtl
+        LayoutMirroring.childrenInherit: true
+    }
 }

@@ -10,14 +10,13 @@ FocusScope {
     objectName: "shell"
 
     property int currentIndex: 0
-    // The pages in tab order. Tabs whose screens are not in the program yet get a
-    // placeholder page.
+    // The pages in tab order.
     property list<Component> pageComponents: [
-        Component { TabPlaceholder { titleKey: "nav.tgProxy"; iconName: "send" } },
-        Component { TabPlaceholder { titleKey: "nav.v2ray"; iconName: "bolt" } },
-        Component { TabPlaceholder { titleKey: "nav.favorites"; iconName: "star_border" } },
-        Component { TabPlaceholder { titleKey: "nav.message"; iconName: "forum" } },
-        Component { TabPlaceholder { titleKey: "nav.setting"; iconName: "settings" } }
+        Component { ServersScreen {} },
+        Component { V2rayScreen {} },
+        Component { FavoritesScreen {} },
+        Component { MessageScreen {} },
+        Component { MoreScreen {} }
     ]
     property int unread: NewsController.unread
 
@@ -57,6 +56,7 @@ FocusScope {
                     // Hidden pages keep their state but take no input; the shown one has the keys.
                     enabled: index === shell.currentIndex
                     focus: index === shell.currentIndex
+                    onLoaded: item.focus = true
                 }
             }
         }

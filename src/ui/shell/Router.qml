@@ -10,7 +10,15 @@ StackView {
     readonly property var routes: ({
         "/": splashRoute,
         "/Onboarding": onboardingRoute,
-        "/HomeScreen": shellRoute
+        "/HomeScreen": shellRoute,
+        "/Activity": activityRoute,
+        "/About": aboutRoute,
+        "/Transparency": transparencyRoute,
+        "/Invite": inviteRoute,
+        "/SendProxy": sendProxyRoute,
+        "/Feedback": feedbackRoute,
+        "/Troubleshooting": troubleshootingRoute,
+        "/Web": webRoute
     })
     property string initialRoute: "/"
     property string currentRoute: ""
@@ -65,6 +73,14 @@ StackView {
     Component { id: splashRoute; SplashScreen {} }
     Component { id: onboardingRoute; OnboardingScreen {} }
     Component { id: shellRoute; OmbrelShell {} }
+    Component { id: activityRoute; ActivityScreen {} }
+    Component { id: aboutRoute; AboutScreen {} }
+    Component { id: transparencyRoute; TransparencyScreen {} }
+    Component { id: inviteRoute; InviteFriend {} }
+    Component { id: sendProxyRoute; SendProxyScreen {} }
+    Component { id: feedbackRoute; FeedbackScreen {} }
+    Component { id: troubleshootingRoute; TroubleshootingScreen {} }
+    Component { id: webRoute; WebViewExample {} }
 
     // A quick cross-fade between screens.
     replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
