@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -141,6 +143,19 @@ QByteArray wrap(const char *body) {
            body + "\n}\n";
 }
 
+// The size a scene file gives its root item ("width: N" / "height: N" at the root's indent).
+QSize sceneSize(const QFileInfo &file) {
+    QFile f(file.absoluteFilePath());
+    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    const auto value = [&text](const char *name, int fallback) {
+        const QRegularExpression re(QStringLiteral("^    %1:\\s*(\\d+)").arg(QLatin1String(name)),
+                                    QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = re.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : fallback;
+    };
+    return QSize(value("width", 420), value("height", 860));
+}
+
 void wait(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -230,8 +245,19 @@ int main(int argc, char *argv[]) {
                     QStringLiteral("%1/%2-%3-%4.png")
                         .arg(out, file.completeBaseName(), QString::fromLatin1(theme).toLower(),
                              QString::fromLatin1(language));
-                QQmlComponent component(&engine, QUrl::fromLocalFile(file.absoluteFilePath()));
-                if (render(engine, component, file.completeBaseName(), QSize(), 500, path))
+                // Loaded inside a page-coloured frame that mirrors for right-to-left languages,
+                // as the window's navigator does in the app.
+                QQmlComponent component(&engine);
+                component.setData(
+                    QByteArray("import QtQuick\nimport Ombrel\n"
+                               "Rectangle { color: Theme.pageBackground\n"
+                               "  width: scene.item ? scene.item.width : 420\n"
+                               "  height: scene.item ? scene.item.height : 860\n"
+                               "  LayoutMirroring.enabled: Tr.rtl; LayoutMirroring.childrenInherit: true\n"
+                               "  Loader { id: scene; source: \"") +
+                        QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "\" }\n}\n",
+                    QUrl::fromLocalFile(file.absoluteFilePath() + QStringLiteral(".frame.qml")));
+                if (render(engine, component, file.completeBaseName(), sceneSize(file), 500, path))
                     ++written;
                 else
                     ++failures;
