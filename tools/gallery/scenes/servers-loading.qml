@@ -12,6 +12,8 @@ Item {
         CatalogueSamples.hold(true)
         loader.active = true
     }
+    // Later scenes must not inherit the held fetches.
+    Component.onDestruction: CatalogueSamples.release()
 
     Loader {
         id: loader

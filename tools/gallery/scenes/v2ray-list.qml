@@ -9,6 +9,7 @@ Item {
 
     Component.onCompleted: {
         CatalogueSamples.ensureServices()
+        CatalogueSamples.failFetches(false)
         CatalogueSamples.recordSamples("127.0.0.1", "1", [70, 80, 95, 60])
         CatalogueSamples.serveV2ray([{ hasMore: false, items: [
             { id: 4, link: "vless://uuid@127.0.0.1:1?type=ws&security=tls#DE-Frankfurt", percent: 88, country: "DE" },
