@@ -15,7 +15,7 @@ TestCase {
     function proxies(from, count) {
         const items = []
         for (let i = 0; i < count; ++i)
-            items.push({ id: from + i, address: "10.0.0." + (from + i), port: "1", secret: "dd00",
+            items.push({ id: from + i, address: "127.0.0." + (from + i), port: "1", secret: "dd00",
                          percent: 50 })
         return items
     }
@@ -151,9 +151,9 @@ TestCase {
     // The list is keyed: re-sorting moves the cards, it does not make new ones.
     function test_cardsKeepStateWhenResorted() {
         resetKind("my", [{ items: [
-            { id: 1, address: "10.0.0.1", port: "1", secret: "dd00", percent: 90 },
-            { id: 2, address: "10.0.0.2", port: "1", secret: "dd00", percent: 10 },
-            { id: 3, address: "10.0.0.3", port: "1", secret: "dd00", percent: 50 }], hasMore: false }])
+            { id: 1, address: "127.0.0.1", port: "1", secret: "dd00", percent: 90 },
+            { id: 2, address: "127.0.0.2", port: "1", secret: "dd00", percent: 10 },
+            { id: 3, address: "127.0.0.3", port: "1", secret: "dd00", percent: 50 }], hasMore: false }])
         ProxyController.sort = 2
         // Tall enough to hold every card at once.
         const view = createTemporaryObject(viewComponent, testCase, { kind: "my", height: 1600 })

@@ -15,8 +15,8 @@ Item {
         ] }])
         // An address that never answers keeps a run going.
         CatalogueSamples.serveProxies("our", [{ hasMore: false, items: [
-            { id: 8, address: "10.255.255.1", port: "443", secret: "dd00", percent: 40 },
-            { id: 9, address: "10.255.255.2", port: "443", secret: "dd00", percent: 40 }
+            { id: 8, address: "127.0.1.1", port: "443", secret: "dd00", percent: 40 },
+            { id: 9, address: "127.0.1.2", port: "443", secret: "dd00", percent: 40 }
         ] }])
         ProxyController.startReload("my")
         ProxyController.startReload("our")
