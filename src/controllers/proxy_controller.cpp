@@ -11,22 +11,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-QString describeError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 ProxyController::ProxyController(QObject *parent)
     : QObject(parent), m_my(QStringLiteral("my"), this), m_our(QStringLiteral("our"), this) {
     m_fetcher = [](const QString &kind, int page) { return fetchProxyPage(kind, page); };

@@ -11,22 +11,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-QString describeError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 V2rayController::V2rayController(QObject *parent) : QObject(parent), m_model(this) {
     m_fetcher = [](int page, int perPage, ProxySort sort) { return fetchV2rayPage(page, perPage, sort); };
 }
