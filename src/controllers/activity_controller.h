@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controllers/activity_models.h"
 #include "activity/local_store.h"
 #include "app/service_locator.h"
+#include "controllers/activity_models.h"
 
 #include <QCoroTask>
 #include <QObject>
