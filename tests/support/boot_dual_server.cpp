@@ -156,25 +156,10 @@ void BootDualServer::serve(QTcpSocket *socket, bool tls) {
 void BootDualServer::onReadyRead(QTcpSocket *socket, bool tls) {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
+    const std::optional<RecordedRequest> taken = RecordedRequest::takeFrom(buffer);
+    if (!taken)
         return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    RecordedRequest request;
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-    }
-    const qint64 length = request.header("Content-Length").toLongLong();
-    if (buffer.size() < end + 4 + length)
-        return;
-    request.body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
+    const RecordedRequest &request = *taken;
     arrivals.append({request, tls});
     if (m_held[tls])
         m_pending.append({socket, request, tls});

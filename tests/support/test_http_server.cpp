@@ -77,29 +77,34 @@ void TestHttpServer::onNewConnection() {
 void TestHttpServer::onReadyRead(QTcpSocket *socket) {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
+    const std::optional<RecordedRequest> request = RecordedRequest::takeFrom(buffer);
+    if (!request)
+        return; // the rest is still coming
+    requests.append(*request);
+    answer(socket, *request);
+}
+
+std::optional<RecordedRequest> RecordedRequest::takeFrom(QByteArray &buffer) {
     const qsizetype end = buffer.indexOf("\r\n\r\n");
     if (end < 0)
-        return;
+        return std::nullopt;
     const QList<QByteArray> lines = buffer.left(end).split('\n');
     RecordedRequest request;
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.path = requestLine.value(1);
-    qint64 length = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+        if (colon > 0)
+            request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
     }
-    length = request.header("Content-Length").toLongLong();
+    const qint64 length = request.header("Content-Length").toLongLong();
     if (buffer.size() < end + 4 + length)
-        return; // the body is still coming
+        return std::nullopt;
     request.body = buffer.mid(end + 4, length);
     buffer.remove(0, end + 4 + length);
-    requests.append(request);
-    answer(socket, request);
+    return request;
 }
 
 void TestHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request) {

@@ -26,6 +26,10 @@ struct RecordedRequest {
     // The form body decoded: "+" as space, %XX as bytes, read as UTF-8.
     QList<QPair<QString, QString>> form() const;
     QString field(const QString &name) const;
+
+    // Takes one complete request (head and Content-Length body) off the front of `buffer`;
+    // nothing while it is still arriving.
+    static std::optional<RecordedRequest> takeFrom(QByteArray &buffer);
 };
 
 // What the server does with one request.
