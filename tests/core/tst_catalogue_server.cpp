@@ -439,6 +439,20 @@ private Q_SLOTS:
             QVERIFY(p.toObject().value("generation").isString());
     }
 
+    void largeSeedGrowsOnlyTheCommunityList() {
+        QVERIFY(admin("seed", {{"name", "large"}}).success());
+        const QJsonArray community = allPages("proxies", {{"type", "our"}}, 100);
+        const int mine = int(allPages("proxies", {{"type", "my"}}, 100).size());
+        QVERIFY(admin("seed", {{"name", "demo"}}).success());
+        QCOMPARE(community.size(), 1000);
+        QCOMPARE(mine, 12);
+        QSet<qint64> ids;
+        for (const QJsonValue &item : community)
+            ids.insert(item.toObject().value("id").toInteger());
+        QCOMPARE(ids.size(), community.size());
+        QCOMPARE(allPages("proxies", {{"type", "our"}}, 20).size(), 48);
+    }
+
     void demoV2rayCoversEverySchemeAndCountryForm() {
         QSet<QString> schemes;
         bool undated = false, nullPercent = false, fraction = false, flagHint = false, noHint = false;

@@ -68,9 +68,16 @@ struct DemoEndpoints {
     QList<quint16> unreachable;
 };
 
+enum class DemoSize {
+    standard, // 60 proxies: 12 "my", 48 "our"
+    large,    // the standard catalogue with the community list grown to kLargeCommunityProxies
+};
+constexpr int kLargeCommunityProxies = 1000;
+
 // A fixed, realistic catalogue: 60 proxies (12 "my", 48 "our", 3 rewarded) and 80 V2Ray
 // profiles covering every share-link scheme and JSON configurations, news, promotions and
-// an update notice. The same endpoints always give the same catalogue.
-Catalogue demoCatalogue(const DemoEndpoints &endpoints);
+// an update notice. The same endpoints always give the same catalogue; the large size
+// differs only in the length of the community list.
+Catalogue demoCatalogue(const DemoEndpoints &endpoints, DemoSize size = DemoSize::standard);
 
 } // namespace catalogue_service

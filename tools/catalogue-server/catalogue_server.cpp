@@ -243,7 +243,7 @@ bool CatalogueServer::loadCatalogue(const Catalogue &catalogue) {
     return true;
 }
 
-bool CatalogueServer::loadDemoSeed() {
+bool CatalogueServer::loadDemoSeed(DemoSize size) {
     if (!m_port) {
         m_error = QStringLiteral("start the service before seeding it");
         return false;
@@ -253,7 +253,7 @@ bool CatalogueServer::loadDemoSeed() {
     ends.host = m_host;
     ends.reachable = m_reachablePorts;
     ends.unreachable = m_unreachablePorts;
-    const Catalogue catalogue = demoCatalogue(ends);
+    const Catalogue catalogue = demoCatalogue(ends, size);
     if (!loadCatalogue(catalogue))
         return false;
     m_updateNotice = catalogue.update;
@@ -817,11 +817,12 @@ void CatalogueServer::handleAdmin(Exchange &ex) {
         else
             ok(std::nullopt);
     } else if (action == QLatin1String("seed")) {
-        if (text("name") != QStringLiteral("demo")) {
+        const auto name = text("name");
+        if (name != QStringLiteral("demo") && name != QStringLiteral("large")) {
             fail(400, QStringLiteral("invalid_request"), QStringLiteral("Unknown seed"));
             return;
         }
-        if (loadDemoSeed())
+        if (loadDemoSeed(name == QStringLiteral("large") ? DemoSize::large : DemoSize::standard))
             ok(std::nullopt);
         else
             fail(500, QStringLiteral("server_error"), m_error);

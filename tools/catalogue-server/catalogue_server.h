@@ -69,7 +69,7 @@ public:
 
     // Replaces the catalogue with the demo one (after start(): it points at the ports
     // above) and sets the update notice texts and an optional update.
-    bool loadDemoSeed();
+    bool loadDemoSeed(DemoSize size = DemoSize::standard);
     bool loadCatalogue(const Catalogue &catalogue);
 
     void setEncryptPayloads(bool on) { m_encrypt = on; }

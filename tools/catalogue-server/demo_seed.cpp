@@ -13,6 +13,8 @@ namespace catalogue_service {
 
 namespace {
 
+constexpr int kStandardProxies = 60;
+
 struct Country {
     const char *code;
     const char *name;
@@ -355,14 +357,16 @@ std::optional<QString> countryHint(const Country &country, int index) {
     }
 }
 
-QList<CatalogueProxy> demoProxies(const DemoEndpoints &ends, Source &src, const QDateTime &epoch) {
+QList<CatalogueProxy> demoProxies(const DemoEndpoints &ends, Source &src, const QDateTime &epoch, int count) {
     static const char *const fakeTlsDomains[] = {"www.cloudflare.com", "cdn.jsdelivr.net",
                                                  "www.microsoft.com", "dl.google.com"};
     QList<CatalogueProxy> proxies;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < count; ++i) {
         CatalogueProxy p;
         p.id = 5000 + i * 3 + (i % 2);
-        p.kind = i % 5 == 0 ? QStringLiteral("my") : QStringLiteral("our");
+        // Past the standard sixty every proxy is a community one, so the large seed keeps
+        // the user's own list as small as a real one.
+        p.kind = i % 5 == 0 && i < kStandardProxies ? QStringLiteral("my") : QStringLiteral("our");
         p.address = ends.host;
         const bool reachable = i % 3 != 2 || ends.unreachable.isEmpty();
         const QList<quint16> &pool = reachable ? ends.reachable : ends.unreachable;
@@ -423,11 +427,13 @@ QList<CatalogueV2ray> demoV2ray(const DemoEndpoints &ends, Source &src, const QD
 
 } // namespace
 
-Catalogue demoCatalogue(const DemoEndpoints &ends) {
+Catalogue demoCatalogue(const DemoEndpoints &ends, DemoSize size) {
     Source src(20240501);
     const QDateTime epoch(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
     Catalogue c;
-    c.proxies = demoProxies(ends, src, epoch);
+    const int communityExtra = kLargeCommunityProxies - (kStandardProxies - kStandardProxies / 5);
+    c.proxies = demoProxies(ends, src, epoch,
+                            size == DemoSize::large ? kStandardProxies + communityExtra : kStandardProxies);
     c.v2ray = demoV2ray(ends, src, epoch);
     const QString base = ends.baseUrl;
     c.news = {

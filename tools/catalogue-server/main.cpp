@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using catalogue_service::CatalogueServer;
+using catalogue_service::DemoSize;
 
 namespace {
 
@@ -68,7 +69,8 @@ int main(int argc, char **argv) {
                                    QStringLiteral("SQLite file; in memory when not given."),
                                    QStringLiteral("file"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"),
-                                     QStringLiteral("Catalogue to load: demo or none."),
+                                     QStringLiteral("Catalogue to load: demo, large (demo with 1000 community "
+                                                    "proxies) or none."),
                                      QStringLiteral("name"), QStringLiteral("none"));
     const QCommandLineOption encryptOpt(
         QStringLiteral("encrypt"), QStringLiteral("Send list payloads encrypted ({\"encrypted\": ...})."));
@@ -101,7 +103,7 @@ int main(int argc, char **argv) {
         return fail(QStringLiteral("bad --port"));
     const QHostAddress host(parser.value(hostOpt));
     const QString seed = parser.value(seedOpt);
-    if (seed != QLatin1String("demo") && seed != QLatin1String("none"))
+    if (seed != QLatin1String("demo") && seed != QLatin1String("large") && seed != QLatin1String("none"))
         return fail(QStringLiteral("unknown --seed %1").arg(seed));
 
     std::optional<CatalogueServer::UpdateState> update;
@@ -134,7 +136,8 @@ int main(int argc, char **argv) {
 
     if (!server.start(quint16(port), host))
         return fail(server.errorString());
-    if (seed == QLatin1String("demo") && !server.loadDemoSeed())
+    if (seed != QLatin1String("none") &&
+        !server.loadDemoSeed(seed == QLatin1String("large") ? DemoSize::large : DemoSize::standard))
         return fail(server.errorString());
     if (update)
         server.setUpdateState(*update);
