@@ -141,7 +141,7 @@ private Q_SLOTS:
     void refusesBadArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("non-loopback bind") << QStringList{"--port", "0", "--host", "0.0.0.0"};
-        QTest::newRow("unknown seed") << QStringList{"--port", "0", "--seed", "large"};
+        QTest::newRow("unknown seed") << QStringList{"--port", "0", "--seed", "huge"};
         QTest::newRow("bad fault") << QStringList{"--port", "0", "--fault", "api/news=explode"};
         QTest::newRow("non-loopback domain target")
             << QStringList{"--port", "0", "--domain-file-target", "https://example.com/"};

@@ -1,7 +1,8 @@
 // The Servers tab against the local catalogue service: the community list arrives in
 // encrypted pages, the cards probe the service's loopback proxy ports, "Test all servers"
 // picks a reachable proxy, and "Connect to best" without a Telegram handler leaves the
-// link on the clipboard and an "Applied" entry in the history.
+// link on the clipboard and an "Applied" entry in the history. A thousand-proxy list scrolls
+// to its end without the view going blank.
 #include "activity/format.h"
 #include "app/initial_binding.h"
 #include "app/service_locator.h"
@@ -125,6 +126,64 @@ private Q_SLOTS:
         QCOMPARE(entry.url, link);
         QCOMPARE(entry.kind, QStringLiteral("launch"));
         QCOMPARE(kindLabel(entry.kind), QStringLiteral("Applied"));
+    }
+
+    // A thousand community proxies scrolled page after page. Each page is merged into the
+    // sorted list, partly among the rows on screen and partly after them: the view must never
+    // go blank, and the whole list arrives.
+    void largeListScrollsToTheEnd() {
+        catalogue_service::CatalogueServer server;
+        server.setDatabasePath(QStringLiteral(":memory:"));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(server.loadDemoSeed(catalogue_service::DemoSize::large));
+
+        ClientFixture fixture(server.baseUrl());
+        fixture.storeDeviceKey(QStringLiteral("e2e-large-device"));
+        FakePlatform platform;
+        InitialBinding::dependencies();
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport Ombrel\nServersScreen { width: 420; height: 860; kind: \"our\" }",
+            QUrl(QStringLiteral("qrc:/e2e/servers-large.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(420, 860);
+        std::unique_ptr<QObject> object(component.create());
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QVERIFY(screen);
+        screen->setParentItem(window.contentItem());
+        window.show();
+
+        ProxyListModel *our = ProxyController::to()->listModel(QStringLiteral("our"));
+        QTRY_VERIFY_WITH_TIMEOUT(our->count() > 0, 15000);
+        auto *list = screen->findChild<QQuickItem *>(QStringLiteral("proxyList"));
+        QVERIFY(list);
+
+        const auto cardsInView = [&] {
+            const qreal top = list->property("contentY").toReal();
+            const qreal bottom = top + list->height();
+            int n = 0;
+            for (QObject *o : childrenNamed(list, QStringLiteral("proxyCard"))) {
+                const auto *card = static_cast<QQuickItem *>(o);
+                if (card->isVisible() && card->y() + card->height() > top && card->y() < bottom)
+                    ++n;
+            }
+            return n;
+        };
+        for (int step = 0; step < 5000 && (our->count() < 1000 || !list->property("atYEnd").toBool()); ++step) {
+            const qreal y = list->property("contentY").toReal();
+            list->setProperty("contentY", y + 100);
+            // The page that scroll asked for lands at this position.
+            QTRY_VERIFY_WITH_TIMEOUT(!our->loadingMore(), 10000);
+            QTest::qWait(5);
+            QVERIFY2(cardsInView() > 0, qPrintable(QStringLiteral("nothing on screen at %1 px with %2 rows")
+                                                       .arg(list->property("contentY").toReal())
+                                                       .arg(our->count())));
+        }
+        QCOMPARE(our->count(), 1000);
     }
 };
 

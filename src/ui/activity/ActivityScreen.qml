@@ -47,7 +47,7 @@ Rectangle {
         }
     }
 
-    ListView {
+    OmbrelListView {
         id: list
         objectName: "historyList"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }

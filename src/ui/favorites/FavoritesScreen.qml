@@ -42,7 +42,7 @@ Rectangle {
         }
     }
 
-    ListView {
+    OmbrelListView {
         id: list
         objectName: "favoritesList"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }

@@ -41,7 +41,7 @@ Rectangle {
         }
     }
 
-    ListView {
+    OmbrelListView {
         id: list
         objectName: "messageList"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }

@@ -52,7 +52,7 @@ Item {
         text: view.error
     }
 
-    ListView {
+    OmbrelListView {
         id: listView
         objectName: "proxyList"
         visible: view.mode === "list"
@@ -62,6 +62,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: view.model
         cacheBuffer: 800
+        currentIndex: -1
         ScrollBar.vertical: ScrollBar {}
 
         // Further pages when the list is scrolled to within 400 pixels of its end. Content that

@@ -99,7 +99,7 @@ Rectangle {
                 message: Tr.t("v2ray.emptyBody")
             }
 
-            ListView {
+            OmbrelListView {
                 id: listView
                 objectName: "v2rayList"
                 visible: screen.mode === "list"
