@@ -81,6 +81,38 @@ TestCase {
         verify(Qt.colorEqual(face.faceColor, Theme.moodColor(0.3)))
     }
 
+    function test_pulseTriangle_data() {
+        return [
+            { tag: "start", t: 0, v: 0 },
+            { tag: "before start", t: -100, v: 0 },
+            { tag: "half way up", t: 1300, v: 0.5 },
+            { tag: "top", t: 2600, v: 1 },
+            { tag: "half way down", t: 3900, v: 0.5 },
+            { tag: "next round", t: 5200 + 650, v: 0.25 }
+        ]
+    }
+    function test_pulseTriangle(data) {
+        fuzzyCompare(PulseClock.triangle(data.t, 2600), data.v, 1e-9)
+    }
+
+    // The pulse starts at rest, moves while the face is shown, and the shared clock stops
+    // once no face is shown.
+    function test_pulseRunsOnlyWhileShown() {
+        tryCompare(PulseClock, "running", false)
+        const face = createTemporaryObject(faceComponent, testCase, { percent: 50 })
+        compare(face.idle, 0)
+        compare(PulseClock.running, true)
+        tryVerify(() => face.idle > 0.01, 2000)
+        const scale = findChild(face, "facePainter").scale
+        verify(scale > 1 && scale <= 1.02, scale)
+        face.visible = false
+        compare(PulseClock.running, false)
+        face.visible = true
+        compare(PulseClock.running, true)
+        face.destroy()
+        tryCompare(PulseClock, "running", false)
+    }
+
     function test_sparklineBar_data() {
         return [
             { tag: "fast", samples: [80], factor: 1, grade: "good" },

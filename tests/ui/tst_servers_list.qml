@@ -58,6 +58,8 @@ TestCase {
         const section = findChild(header, "sectionHeader")
         verify(best.visible && section.visible)
         verify(best.y < section.y)
+        // Nothing spins (and keeps the window redrawing) while no run is going.
+        verify(!findChild(best, "runSpinner").spinning)
         // Without a home promotion the section header is the second row.
         verify(!promo.visible)
         compare(section.text, Tr.t("servers.my"))

@@ -133,6 +133,7 @@ Item {
                         readonly property color tint: runButton.enabled
                                                       ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.5)
                         Spinner {
+                            objectName: "runSpinner"
                             visible: card.run.running
                             color: parent.tint
                             anchors.verticalCenter: parent.verticalCenter
@@ -178,7 +179,9 @@ Item {
 
     // A small spinning arc, 16 × 16 with a stroke of 2.
     component Spinner: Canvas {
+        id: spinner
         property color color: Theme.onPrimary
+        readonly property bool spinning: turn.running
         width: 16
         height: 16
         onColorChanged: requestPaint()
@@ -193,11 +196,13 @@ Item {
             ctx.stroke()
         }
         RotationAnimator on rotation {
+            id: turn
             from: 0
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: parent.visible
+            // Its own visibility: a hidden spinner must not keep the window redrawing.
+            running: spinner.visible
         }
     }
 

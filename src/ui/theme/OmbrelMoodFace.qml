@@ -17,21 +17,32 @@ Column {
     readonly property color textColor: Theme.moodColor(target)
     // The animated mood; starts at 0 and follows `target`.
     property real mood: 0
-    // 0 → 1 → 0 over 2 × 2600 ms, for the pulse.
-    property real idle: 0
+    // 0 → 1 → 0 over 2 × 2600 ms, for the pulse; counted from when the face is first shown,
+    // on the shared pulse clock, while the face is shown.
+    readonly property real idle: _since < 0 ? 0 : PulseClock.triangle(PulseClock.now - _since, 2600)
+    property real _since: -1
+    readonly property bool _pulsing: root.visible
 
     spacing: 0
 
     Behavior on mood {
         NumberAnimation { duration: 700; easing.type: Easing.OutBack }
     }
-    Component.onCompleted: mood = Qt.binding(() => root.target)
+    Component.onCompleted: {
+        mood = Qt.binding(() => root.target)
+        _pulse()
+    }
+    Component.onDestruction: PulseClock.release(root)
+    on_PulsingChanged: _pulse()
 
-    SequentialAnimation on idle {
-        running: root.visible
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 2600 }
-        NumberAnimation { from: 1; to: 0; duration: 2600 }
+    function _pulse() {
+        if (!_pulsing) {
+            PulseClock.release(root)
+            return
+        }
+        PulseClock.hold(root)
+        if (_since < 0)
+            _since = PulseClock.now
     }
 
     Item {
@@ -41,6 +52,7 @@ Column {
 
         FacePainter {
             id: face
+            objectName: "facePainter"
             // Room for the outer half of the rim stroke.
             readonly property real pad: Math.ceil(root.size * 0.06) + 2
             x: -pad
