@@ -6,6 +6,7 @@
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/sqlite_db_provider.h"
+#include "controllers/promotions.h"
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>
@@ -77,6 +78,8 @@ QCoro::Task<> loadAdsThenLog() {
     try {
         QList<Ads> ads = co_await httpConnection::con()->loadAds();
         Static::ads = std::move(ads);
+        // The servers tab is usually up before the promotions arrive.
+        Promotions::to()->refresh();
         ignoreFailure(httpConnection::con()->sendLog(u"open"_s, u"app"_s));
     } catch (...) {
         // Promotions keep what they held.

@@ -6,6 +6,7 @@
 #include "client/sqlite_db_provider.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
+#include "controllers/promotions.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 #include "test_http_server.h"
@@ -62,6 +63,9 @@ private Q_SLOTS:
         runTask(fixture.prefs()->setBool("ombrel_onboarding_done", true));
         httpConnection::con()->clearToken();
         Static::news.clear();
+        Static::ads.clear();
+        // The servers tab is already up when the promotions arrive.
+        QVERIFY(!Promotions::to()->hasHome());
         BootController boot;
         boot.setFallbackListUrls(lists);
         QStringList seen;
@@ -74,6 +78,7 @@ private Q_SLOTS:
         QCOMPARE(Static::updateText, std::optional<QString>("Please update"));
         QTRY_VERIFY(!Static::news.isEmpty());
         QTRY_VERIFY(!Static::ads.isEmpty());
+        QVERIFY(Promotions::to()->hasHome());
         QTRY_VERIFY(!Static::rewardPr.isEmpty());
         QTRY_VERIFY([&] {
             const auto logs = service.storedRows("logs");
