@@ -224,4 +224,21 @@ TestCase {
         CatalogueSamples.setHomePromotion(false)
         verify(!promo.visible)
     }
+
+    // The carousel moves on by itself only while it is inside the list's viewport.
+    function test_promotionAdvancesOnlyOnScreen() {
+        resetKind("my", [{ items: proxies(1, 12), hasMore: false }])
+        CatalogueSamples.setHomePromotion(true, 3)
+        const view = createTemporaryObject(viewComponent, testCase, { kind: "my" })
+        tryCompare(view.list, "count", 12)
+        const card = findChild(view.list.headerItem, "promoRow").item
+        compare(card.slideCount, 3)
+        verify(card.autoAdvancing)
+        view.list.contentY = view.list.headerItem.y + view.list.headerItem.height + 600
+        verify(!card.onScreen)
+        verify(!card.autoAdvancing)
+        view.list.positionViewAtBeginning()
+        tryVerify(() => card.autoAdvancing)
+        CatalogueSamples.setHomePromotion(false)
+    }
 }

@@ -13,6 +13,8 @@ Item {
     // Automatic advance; the timings are the carousel's (tests shorten the move).
     property int advanceInterval: 6000
     property int moveDuration: 800
+    // Whether the card is inside its list's viewport; the list that scrolls it sets this.
+    property bool onScreen: true
 
     readonly property int slideCount: view.count
     readonly property int currentIndex: view.currentIndex
@@ -171,7 +173,7 @@ Item {
         id: advanceTimer
         interval: root.advanceInterval
         repeat: true
-        running: view.count > 1 && root.visible && !touch.active && !view.dragging
+        running: view.count > 1 && root.visible && root.onScreen && !touch.active && !view.dragging
                  && !(move.running && move.byDot)
         onTriggered: root.advance()
     }

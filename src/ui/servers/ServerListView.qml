@@ -100,11 +100,17 @@ Item {
                 actionHandler: view.actionHandler
             }
             Loader {
+                id: promoRow
                 objectName: "promoRow"
                 active: view.showPromo
                 visible: active
                 width: parent.width
-                sourceComponent: PromoCard {}
+                // The carousel moves on only while some of it is inside the viewport.
+                readonly property real contentTop: listView.headerItem ? listView.headerItem.y + y : 0
+                sourceComponent: PromoCard {
+                    onScreen: promoRow.contentTop + promoRow.height > listView.contentY
+                              && promoRow.contentTop < listView.contentY + listView.height
+                }
             }
             OmbrelText {
                 objectName: "sectionHeader"

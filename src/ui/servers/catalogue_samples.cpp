@@ -135,11 +135,11 @@ void CatalogueSamples::setUpdate(bool hasUpdate, const QString &text, const QStr
     Static::updateTextFa = textFa;
 }
 
-void CatalogueSamples::setHomePromotion(bool present) {
+void CatalogueSamples::setHomePromotion(bool present, int count) {
     Static::ads.clear();
-    if (present) {
+    for (int i = 0; present && i < count; ++i) {
         Ads ad;
-        ad.id = 1;
+        ad.id = 1 + i;
         ad.type = QStringLiteral("home");
         ad.des = QStringLiteral("Featured sample");
         Static::ads << ad;

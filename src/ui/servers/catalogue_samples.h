@@ -36,7 +36,7 @@ public:
     // Sets the update-check result of this run as the boot sequence would.
     Q_INVOKABLE static void setUpdate(bool hasUpdate, const QString &text, const QString &textFa);
     // Replaces the promotions loaded at start with one "home" promotion, or none.
-    Q_INVOKABLE static void setHomePromotion(bool present);
+    Q_INVOKABLE static void setHomePromotion(bool present, int count = 1);
     // Adds probe samples to the history of host and port (latency in ms, -1 for a failure).
     Q_INVOKABLE static void recordSamples(const QString &host, const QString &port,
                                           const QVariantList &latencies);
