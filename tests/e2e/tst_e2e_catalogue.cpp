@@ -184,6 +184,13 @@ private Q_SLOTS:
                                                        .arg(our->count())));
         }
         QCOMPARE(our->count(), 1000);
+
+        // Re-sorting the whole list from its end moves rows under the viewport.
+        for (const ProxySort sort : {ProxySort::score, ProxySort::ping, ProxySort::time}) {
+            ProxyController::to()->setSort(sort);
+            QTest::qWait(20);
+            QVERIFY(cardsInView() > 0);
+        }
     }
 };
 
