@@ -173,7 +173,8 @@ private Q_SLOTS:
             }
             return n;
         };
-        for (int step = 0; step < 5000 && (our->count() < 1000 || !list->property("atYEnd").toBool()); ++step) {
+        for (int step = 0; step < 5000 && (our->count() < 1000 || !list->property("atYEnd").toBool());
+             ++step) {
             const qreal y = list->property("contentY").toReal();
             list->setProperty("contentY", y + 100);
             // The page that scroll asked for lands at this position.

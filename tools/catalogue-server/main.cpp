@@ -68,10 +68,11 @@ int main(int argc, char **argv) {
     const QCommandLineOption dbOpt(QStringLiteral("db"),
                                    QStringLiteral("SQLite file; in memory when not given."),
                                    QStringLiteral("file"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"),
-                                     QStringLiteral("Catalogue to load: demo, large (demo with 1000 community "
-                                                    "proxies) or none."),
-                                     QStringLiteral("name"), QStringLiteral("none"));
+    const QCommandLineOption seedOpt(
+        QStringLiteral("seed"),
+        QStringLiteral("Catalogue to load: demo, large (demo with 1000 community "
+                       "proxies) or none."),
+        QStringLiteral("name"), QStringLiteral("none"));
     const QCommandLineOption encryptOpt(
         QStringLiteral("encrypt"), QStringLiteral("Send list payloads encrypted ({\"encrypted\": ...})."));
     const QCommandLineOption updateOpt(
