@@ -44,6 +44,37 @@ QList<QObject *> childrenNamed(QQuickItem *root, const QString &name) {
     return out;
 }
 
+// The community list's ServersScreen in a window of the given height, on the services that
+// InitialBinding registers.
+class ServersWindow {
+public:
+    explicit ServersWindow(int height) {
+        InitialBinding::dependencies();
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&m_engine);
+        component.setData(QStringLiteral("import QtQuick\nimport Ombrel\n"
+                                         "ServersScreen { width: 420; height: %1; kind: \"our\" }")
+                              .arg(height)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/e2e/servers.qml")));
+        m_error = component.errorString();
+        m_object.reset(component.create());
+        if (auto *screen = qobject_cast<QQuickItem *>(m_object.get())) {
+            m_window.resize(420, height);
+            screen->setParentItem(m_window.contentItem());
+            m_window.show();
+        }
+    }
+    QQuickItem *screen() const { return qobject_cast<QQuickItem *>(m_object.get()); }
+    QString error() const { return m_error; }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QObject> m_object;
+    QString m_error;
+};
+
 } // namespace
 
 class TestE2eCatalogue : public QObject {
@@ -65,22 +96,9 @@ private Q_SLOTS:
         fixture.storeDeviceKey(QStringLiteral("e2e-catalogue-device"));
         FakePlatform platform; // no handler for tg:// links
 
-        InitialBinding::dependencies();
-
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport Ombrel\nServersScreen { width: 420; height: 2400; kind: \"our\" }",
-            QUrl(QStringLiteral("qrc:/e2e/servers.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(420, 2400);
-        std::unique_ptr<QObject> object(component.create());
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QVERIFY(screen);
-        screen->setParentItem(window.contentItem());
-        window.show();
+        ServersWindow window(2400);
+        QQuickItem *screen = window.screen();
+        QVERIFY2(screen, qPrintable(window.error()));
 
         // Page 1 of the community list, decrypted, on screen.
         ProxyListModel *our = ProxyController::to()->listModel(QStringLiteral("our"));
@@ -140,22 +158,10 @@ private Q_SLOTS:
         ClientFixture fixture(server.baseUrl());
         fixture.storeDeviceKey(QStringLiteral("e2e-large-device"));
         FakePlatform platform;
-        InitialBinding::dependencies();
 
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport Ombrel\nServersScreen { width: 420; height: 860; kind: \"our\" }",
-            QUrl(QStringLiteral("qrc:/e2e/servers-large.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(420, 860);
-        std::unique_ptr<QObject> object(component.create());
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QVERIFY(screen);
-        screen->setParentItem(window.contentItem());
-        window.show();
+        ServersWindow window(860);
+        QQuickItem *screen = window.screen();
+        QVERIFY2(screen, qPrintable(window.error()));
 
         ProxyListModel *our = ProxyController::to()->listModel(QStringLiteral("our"));
         QTRY_VERIFY_WITH_TIMEOUT(our->count() > 0, 15000);
