@@ -1,6 +1,6 @@
 #include "app/service_locator.h"
-#include "client/api_exception.h"
 #include "controllers/proxy_controller.h"
+#include "held_requests.h"
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"
 
@@ -10,64 +10,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <coroutine>
 #include <memory>
 
 namespace {
 
-// A page source whose answers the test hands out one by one; an answer resumes the waiting
-// controller synchronously, so every step of a load can be observed.
-class FakeProxySource {
+struct ProxyFetch {
+    QString kind;
+    int page = 0;
+};
+
+// The controller's page source, answered by the test one request at a time.
+class FakeProxySource : public HeldRequests<ProxyPage, ProxyFetch> {
 public:
-    struct Request {
-        QString kind;
-        int page = 0;
-        std::optional<ProxyPage> answer;
-        bool failed = false;
-        std::coroutine_handle<> waiter;
-    };
-
     ProxyController::Fetcher fetcher() {
-        return [this](const QString &kind, int page) { return fetch(kind, page); };
+        return [this](const QString &kind, int page) { return request({kind, page}); };
     }
-    int count() const { return int(m_requests.size()); }
-    const Request &at(int i) const { return *m_requests.at(i); }
-
-    void reply(int i, ProxyPage page) {
-        m_requests.at(i)->answer = std::move(page);
-        resume(i);
-    }
-    void fail(int i) {
-        m_requests.at(i)->failed = true;
-        resume(i);
-    }
-
-private:
-    // Holds a plain pointer: g++ 12 may destroy a co_await operand's temporaries twice.
-    struct Await {
-        Request *r;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { r->waiter = h; }
-        void await_resume() const noexcept {}
-    };
-
-    QCoro::Task<ProxyPage> fetch(QString kind, int page) {
-        auto r = std::make_shared<Request>();
-        r->kind = kind;
-        r->page = page;
-        m_requests.push_back(r);
-        co_await Await{r.get()};
-        if (r->failed)
-            throw ApiException{QString::fromLatin1("network_error"), QString::fromLatin1("offline")};
-        co_return *r->answer;
-    }
-    void resume(int i) {
-        auto h = std::exchange(m_requests.at(i)->waiter, {});
-        QVERIFY(h);
-        h.resume();
-    }
-
-    std::vector<std::shared_ptr<Request>> m_requests;
 };
 
 QDateTime day(int d) {

@@ -1,9 +1,9 @@
 #include "app/service_locator.h"
 #include "catalogue/v2ray_config.h"
-#include "client/api_exception.h"
 #include "client/errors.h"
 #include "client_fixture.h"
 #include "controllers/v2ray_controller.h"
+#include "held_requests.h"
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"
 #include "sealing.h"
@@ -18,67 +18,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <coroutine>
 #include <memory>
 
 namespace {
 
-// A page source whose answers the test hands out one by one; an answer resumes the waiting
-// controller synchronously, so every step of a load can be observed.
-class FakeV2raySource {
+struct V2rayFetch {
+    int page = 0;
+    int perPage = 0;
+    ProxySort sort = ProxySort::time;
+};
+
+// The controller's page source, answered by the test one request at a time.
+class FakeV2raySource : public HeldRequests<V2rayPage, V2rayFetch> {
 public:
-    struct Request {
-        int page = 0;
-        int perPage = 0;
-        ProxySort sort = ProxySort::time;
-        std::optional<V2rayPage> answer;
-        bool failed = false;
-        std::coroutine_handle<> waiter;
-    };
-
     V2rayController::Fetcher fetcher() {
-        return [this](int page, int perPage, ProxySort sort) { return fetch(page, perPage, sort); };
+        return [this](int page, int perPage, ProxySort sort) { return request({page, perPage, sort}); };
     }
-    int count() const { return int(m_requests.size()); }
-    const Request &at(int i) const { return *m_requests.at(i); }
-    bool waiting(int i) const { return bool(m_requests.at(i)->waiter); }
-
-    void reply(int i, V2rayPage page) {
-        m_requests.at(i)->answer = std::move(page);
-        resume(i);
-    }
-    void fail(int i) {
-        m_requests.at(i)->failed = true;
-        resume(i);
-    }
-
-private:
-    // Holds a plain pointer: g++ 12 may destroy a co_await operand's temporaries twice.
-    struct Await {
-        Request *r;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { r->waiter = h; }
-        void await_resume() const noexcept {}
-    };
-
-    QCoro::Task<V2rayPage> fetch(int page, int perPage, ProxySort sort) {
-        auto r = std::make_shared<Request>();
-        r->page = page;
-        r->perPage = perPage;
-        r->sort = sort;
-        m_requests.push_back(r);
-        co_await Await{r.get()};
-        if (r->failed)
-            throw ApiException{QString::fromLatin1("network_error"), QString::fromLatin1("offline")};
-        co_return *r->answer;
-    }
-    void resume(int i) {
-        auto h = std::exchange(m_requests.at(i)->waiter, {});
-        QVERIFY(h);
-        h.resume();
-    }
-
-    std::vector<std::shared_ptr<Request>> m_requests;
 };
 
 V2rayConfig cfg(qint64 id, const QString &link = QString(), int percent = 50,
