@@ -15,14 +15,6 @@ Q_DECLARE_METATYPE(CannedReply)
 
 namespace {
 
-FormFields callerFields(const RecordedRequest &r) {
-    FormFields out;
-    for (const auto &pair : r.form())
-        if (pair.first != "var"_L1 && pair.first != "platform"_L1 && pair.first != "rnd"_L1)
-            out << pair;
-    return out;
-}
-
 bool waitFor(QSignalSpy &spy) {
     return !spy.isEmpty() || spy.wait(30000);
 }
@@ -94,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(server.requests.first().path, QByteArray("/api/feedback"));
         const FormFields expected{{u"feed"_s, u"Great app,\nthanks!"_s}, {u"email"_s, sentContact}};
-        QCOMPARE(callerFields(server.requests.first()), expected);
+        QCOMPARE(server.requests.first().callerForm(), expected);
         QCOMPARE(form.message(), QString());
         QCOMPARE(form.contact(), QString());
         QVERIFY(!form.canSend());

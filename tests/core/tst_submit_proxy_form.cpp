@@ -23,15 +23,6 @@ QString tgLink(const QString &server, const QString &port, const QString &secret
 const QByteArray okReply = R"({"success":true})";
 const QByteArray refusedReply = R"({"success":false,"error":{"code":"duplicate_proxy","message":"Known"}})";
 
-// The caller's fields of a request, without the three the client adds to every one.
-FormFields callerFields(const RecordedRequest &r) {
-    FormFields out;
-    for (const auto &pair : r.form())
-        if (pair.first != "var"_L1 && pair.first != "platform"_L1 && pair.first != "rnd"_L1)
-            out << pair;
-    return out;
-}
-
 bool waitFor(QSignalSpy &spy) {
     return !spy.isEmpty() || spy.wait(30000);
 }
@@ -240,7 +231,7 @@ private Q_SLOTS:
                                   {u"port"_s, u"8443"_s},
                                   {u"email"_s, sentEmail},
                                   {u"telegram_id"_s, sentTelegramId}};
-        QCOMPARE(callerFields(r), expected);
+        QCOMPARE(r.callerForm(), expected);
 
         QCOMPARE(form.link(), QString());
         QCOMPARE(form.email(), QString());

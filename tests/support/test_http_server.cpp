@@ -32,6 +32,16 @@ QList<QPair<QString, QString>> RecordedRequest::form() const {
     return out;
 }
 
+QList<QPair<QString, QString>> RecordedRequest::callerForm() const {
+    QList<QPair<QString, QString>> out;
+    for (const auto &pair : form()) {
+        if (pair.first != QLatin1String("var") && pair.first != QLatin1String("platform") &&
+            pair.first != QLatin1String("rnd"))
+            out << pair;
+    }
+    return out;
+}
+
 QString RecordedRequest::field(const QString &name) const {
     for (const auto &[n, v] : form())
         if (n == name)

@@ -25,6 +25,8 @@ struct RecordedRequest {
     QList<QByteArray> headerNames() const;
     // The form body decoded: "+" as space, %XX as bytes, read as UTF-8.
     QList<QPair<QString, QString>> form() const;
+    // The form without the three fields the client adds to every request (var, platform, rnd).
+    QList<QPair<QString, QString>> callerForm() const;
     QString field(const QString &name) const;
 
     // Takes one complete request (head and Content-Length body) off the front of `buffer`;
