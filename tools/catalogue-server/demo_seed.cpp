@@ -431,9 +431,10 @@ Catalogue demoCatalogue(const DemoEndpoints &ends, DemoSize size) {
     Source src(20240501);
     const QDateTime epoch(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
     Catalogue c;
-    const int communityExtra = kLargeCommunityProxies - (kStandardProxies - kStandardProxies / 5);
+    // Every fifth of the first sixty is the user's own; all others are community proxies.
+    const int ownProxies = kStandardProxies / 5;
     c.proxies = demoProxies(ends, src, epoch,
-                            size == DemoSize::large ? kStandardProxies + communityExtra : kStandardProxies);
+                            size == DemoSize::large ? ownProxies + kLargeCommunityProxies : kStandardProxies);
     c.v2ray = demoV2ray(ends, src, epoch);
     const QString base = ends.baseUrl;
     c.news = {

@@ -62,6 +62,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: view.model
         cacheBuffer: 800
+        // No current item: the view would keep the first card (its probe and pulse) alive
+        // however far the list is scrolled.
         currentIndex: -1
         ScrollBar.vertical: ScrollBar {}
 

@@ -21,7 +21,6 @@ Column {
     // on the shared pulse clock, while the face is shown.
     readonly property real idle: _since < 0 ? 0 : PulseClock.triangle(PulseClock.now - _since, 2600)
     property real _since: -1
-    readonly property bool _pulsing: root.visible
 
     spacing: 0
 
@@ -33,10 +32,10 @@ Column {
         _pulse()
     }
     Component.onDestruction: PulseClock.release(root)
-    on_PulsingChanged: _pulse()
+    onVisibleChanged: _pulse()
 
     function _pulse() {
-        if (!_pulsing) {
+        if (!visible) {
             PulseClock.release(root)
             return
         }
