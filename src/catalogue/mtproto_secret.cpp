@@ -3,7 +3,8 @@
 #include <QRegularExpression>
 
 QString normalizeMtprotoSecret(const QString &secret) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]+$"));
+    // Anchored on the whole text: "$" alone would also match before a final newline.
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]+")));
     if (secret.size() == 34 && secret.startsWith(QLatin1String("ee"), Qt::CaseInsensitive) &&
         hex.match(secret).hasMatch())
         return secret.mid(2);

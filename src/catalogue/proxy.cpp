@@ -55,8 +55,9 @@ QString tgProxyLink(const QString &address, const QString &port, const QString &
 }
 
 std::optional<QDateTime> parseIsoDateTime(const QString &text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?(?:[zZ]|[+-]\d\d(?::?\d\d)?))?)?$)"));
+    // Anchored on the whole text: "$" alone would also match before a final newline.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        uR"(([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?(?:[zZ]|[+-]\d\d(?::?\d\d)?))?)?)"_s));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

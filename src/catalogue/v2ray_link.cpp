@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,6 +16,7 @@ const QString kHysteria2 = QStringLiteral("hysteria2");
 const QString kJson = QStringLiteral("json");
 const QString kSchemeSep = QStringLiteral("://");
 const QString kDot = QStringLiteral(" · ");
+const QString kSsr = QStringLiteral("ssr");
 
 struct HostPort {
     QString host;
@@ -274,6 +276,58 @@ V2rayLink parseShadowsocks(QStringView rest) {
     return link;
 }
 
+// ShadowsocksR: the whole rest is Base64 (URL-safe or standard, padding optional) of
+// host:port:protocol:method:obfs:Base64(password)/?obfsparam=…&remarks=Base64(name)&group=….
+// None when the rest does not decode to that form.
+std::optional<V2rayLink> parseSsr(QStringView rest) {
+    const std::optional<QString> decoded = tryBase64(rest);
+    if (!decoded)
+        return std::nullopt;
+    QStringView body(*decoded);
+    QStringView query;
+    // Neither the host, the port nor Base64 ever holds "?", so it starts the parameters.
+    if (const qsizetype q = body.indexOf(u'?'); q >= 0) {
+        query = body.mid(q + 1);
+        body = body.left(q);
+    }
+    // Counted from the right, because a bare IPv6 host holds colons of its own: the port is
+    // the fifth field from the end and the host everything before it.
+    qsizetype colons[5] = {};
+    int found = 0;
+    for (qsizetype i = body.size() - 1; i >= 0 && found < 5; --i) {
+        if (body[i] == u':')
+            colons[found++] = i;
+    }
+    if (found < 5)
+        return std::nullopt;
+    const QStringView port = body.mid(colons[4] + 1, colons[3] - colons[4] - 1);
+    QStringView host = body.left(colons[4]).trimmed();
+    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    const bool numericPort =
+        !port.isEmpty() && port.size() <= 5 &&
+        std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (host.isEmpty() || !numericPort)
+        return std::nullopt;
+
+    V2rayLink link;
+    link.scheme = kSsr;
+    link.host = host.toString();
+    link.port = port.toString();
+    link.type = QStringLiteral("tcp");
+    link.security = QStringLiteral("none");
+    for (QStringView piece : query.tokenize(u'&')) {
+        const qsizetype eq = piece.indexOf(u'=');
+        if (eq < 0 || piece.left(eq) != u"remarks")
+            continue;
+        const QStringView value = piece.mid(eq + 1);
+        // A remark that is not Base64 is shown as written rather than lost.
+        const std::optional<QString> remark = tryBase64(value);
+        link.name = remark ? remark->trimmed() : decodeComponent(value);
+    }
+    return link;
+}
+
 bool isIgnoredProtocol(const QString &protocol) {
     return protocol.isEmpty() || protocol == QLatin1String("freedom") ||
            protocol == QLatin1String("blackhole") || protocol == QLatin1String("dns") ||
@@ -412,6 +466,10 @@ V2rayLink parseTrimmed(const QString &text) {
         }
         if (scheme == QLatin1String("ss"))
             return parseShadowsocks(rest);
+        if (scheme == kSsr) {
+            std::optional<V2rayLink> ssr = parseSsr(rest);
+            return ssr ? *std::move(ssr) : parseUriLike(scheme, rest);
+        }
         if (scheme == kHysteria2 || scheme == QLatin1String("hy2") || scheme == QLatin1String("tuic")) {
             V2rayLink link = parseUriLike(scheme, rest);
             link.type = QStringLiteral("quic");
@@ -455,6 +513,13 @@ std::optional<V2rayLink> V2rayLink::tryParse(const QString &text) {
         const std::optional<QString> scheme = schemeOf(text);
         if (scheme && knownSchemes().contains(*scheme))
             return parse(text);
+        // A ShadowsocksR link that decodes is a profile of the catalogue like the others; one
+        // that does not says nothing reliable and stays unrecognised.
+        if (scheme == kSsr) {
+            const QString trimmed = text.trimmed();
+            const qsizetype sep = trimmed.indexOf(kSchemeSep);
+            return parseSsr(QStringView(trimmed).mid(sep + kSchemeSep.size()));
+        }
     } catch (...) {
     }
     return std::nullopt;

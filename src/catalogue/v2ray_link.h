@@ -7,7 +7,8 @@
 #include <optional>
 
 // Display summary of a V2Ray/Xray profile: a share link (vmess://, vless://, trojan://, ss://,
-// hysteria2://, hy2://, tuic:// or any other scheme://) or a whole JSON client configuration.
+// ssr://, hysteria2://, hy2://, tuic:// or any other scheme://) or a whole JSON client
+// configuration.
 // The parser is total: every text yields a link, missing parts become empty texts or the
 // declared defaults, and nothing here throws.
 class V2rayLink {
@@ -41,7 +42,8 @@ public:
     // Never fails.
     static V2rayLink parse(const QString &text);
     // A link only for texts that are V2Ray profiles: a known share-link scheme (malformed
-    // links included) or a JSON configuration with at least one outbound.
+    // links included), a ShadowsocksR link that decodes, or a JSON configuration with at
+    // least one outbound.
     static std::optional<V2rayLink> tryParse(const QString &text);
     static bool isV2rayLink(const QString &text) { return tryParse(text).has_value(); }
     // After leading white space the text begins with "{".

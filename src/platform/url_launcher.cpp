@@ -13,7 +13,8 @@
 
 QCoro::Task<QString> DesktopUrlLauncher::handlerFor(QString scheme, int timeoutMs) {
     // The scheme ends up in a program argument; accept only what a URL scheme may hold.
-    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9+.-]*$"));
+    static const QRegularExpression valid(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9+.-]*")));
     scheme = scheme.toLower();
     if (!valid.match(scheme).hasMatch())
         co_return QString();

@@ -619,6 +619,9 @@ private Q_SLOTS:
         QTest::newRow("page not a number")
             << "v2ray" << Fields{{"page", "1; DROP TABLE v2ray"}, {"per_page", "20"}, {"sort", "time"}} << 400
             << "invalid_request";
+        QTest::newRow("page with a trailing newline")
+            << "v2ray" << Fields{{"page", "1\n"}, {"per_page", "20"}, {"sort", "time"}} << 400
+            << "invalid_request";
         QTest::newRow("per_page too large")
             << "v2ray" << Fields{{"page", "1"}, {"per_page", "500"}, {"sort", "time"}} << 400
             << "invalid_request";

@@ -196,8 +196,6 @@ private Q_SLOTS:
             const QString scheme = V2rayLink::schemeOf(link).value_or("json");
             if (V2rayLink::knownSchemes().contains(scheme) || parsed.isJson)
                 QVERIFY2(V2rayLink::isV2rayLink(link), qPrintable(link));
-            if (scheme == "ssr")
-                continue; // its whole body is Base64, the parser reads no host from it
             if (!parsed.host.isEmpty()) {
                 QCOMPARE(parsed.host, QString("127.0.0.1"));
                 ++withHost;

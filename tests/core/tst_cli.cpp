@@ -51,6 +51,7 @@ class TestCli : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void inspectArgument();
+    void inspectShadowsocksR();
     void inspectStandardInput();
     void badCommand_data();
     void badCommand();
@@ -92,6 +93,43 @@ void TestCli::inspectArgument() {
     QCOMPARE(out.first(), expected);
 }
 
+// A ShadowsocksR link is shown by what its Base64 body holds, not by the body itself.
+void TestCli::inspectShadowsocksR() {
+    const QByteArray::Base64Options urlSafe = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray plain = "2001:db8::15:8388:auth_aes128_md5:aes-256-cfb:tls1.2_ticket_auth:" +
+                             QByteArray("secret").toBase64(urlSafe) +
+                             "/?obfsparam=&remarks=" + u"سرور آلمان"_s.toUtf8().toBase64(urlSafe) +
+                             "&group=" + QByteArray("Ombrel").toBase64(urlSafe);
+    const QString link = u"ssr://"_s + QString::fromLatin1(plain.toBase64(urlSafe));
+    const Run run = runCli({u"inspect"_s, link});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> out = objects(run.out);
+    QCOMPARE(out.size(), 1);
+    const QJsonObject expected{
+        {u"scheme"_s, u"ssr"_s},
+        {u"isJson"_s, false},
+        {u"host"_s, u"2001:db8::15"_s},
+        {u"port"_s, u"8388"_s},
+        {u"type"_s, u"tcp"_s},
+        {u"security"_s, u"none"_s},
+        {u"name"_s, u"سرور آلمان"_s},
+        {u"protocolLabel"_s, u"SSR"_s},
+        {u"badgeLabel"_s, u"SSR"_s},
+        {u"typeLabel"_s, u"SSR"_s},
+        {u"shortEndpoint"_s, u"[2001:db8::15]:8388"_s},
+        {u"historyLabel"_s, u"SSR · SSR · [2001:db8::15]:8388"_s},
+        {u"isUdp"_s, false},
+        {u"fitsInQr"_s, true},
+        {u"isV2rayLink"_s, true},
+        {u"label"_s, u"SSR · SSR · [2001:db8::15]:8388"_s},
+        {u"country"_s, QJsonObject{{u"code"_s, u"DE"_s},
+                                   {u"flag"_s, u"🇩🇪"_s},
+                                   {u"nameEn"_s, u"Germany"_s},
+                                   {u"nameFa"_s, u"آلمان"_s}}},
+    };
+    QCOMPARE(out.first(), expected);
+}
+
 // One profile per line; a one-line JSON configuration is one profile; blank lines and CRLF
 // endings are tolerated.
 void TestCli::inspectStandardInput() {
@@ -102,11 +140,12 @@ void TestCli::inspectStandardInput() {
         R"({"protocol":"shadowsocks","settings":{"servers":[{"address":"s","port":8388}]}}]})"
         "\n"
         "socks5://h:1080\n"
-        "tg://proxy?server=1.2.3.4&port=443&secret=abc";
+        "tg://proxy?server=1.2.3.4&port=443&secret=abc\n"
+        "ssr://not*base64:443";
     const Run run = runCli({u"inspect"_s}, input);
     QCOMPARE(run.exitCode, 0);
     const QList<QJsonObject> out = objects(run.out);
-    QCOMPARE(out.size(), 4);
+    QCOMPARE(out.size(), 5);
 
     QCOMPARE(out[0].value(u"scheme"_s), u"hy2"_s);
     QCOMPARE(out[0].value(u"isUdp"_s), true);
@@ -122,6 +161,11 @@ void TestCli::inspectStandardInput() {
 
     // A Telegram proxy link is labelled by its endpoint, as the history shows it.
     QCOMPARE(out[3].value(u"label"_s), u"1.2.3.4:443"_s);
+
+    // A ShadowsocksR text that does not decode is read as written and labelled by its scheme.
+    QCOMPARE(out[4].value(u"host"_s), u"not*base64"_s);
+    QCOMPARE(out[4].value(u"isV2rayLink"_s), false);
+    QCOMPARE(out[4].value(u"label"_s), u"SSR profile"_s);
 }
 
 void TestCli::badCommand_data() {

@@ -156,6 +156,35 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(launcher.canLaunch(QUrl(url))), expected);
     }
 
+    // The scheme becomes part of the xdg-mime argument, so only a whole scheme is asked about.
+    void handlerForChecksTheWholeScheme_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "tg"
+                               << "some.desktop";
+        QTest::newRow("upper case") << "TG"
+                                    << "some.desktop";
+        QTest::newRow("with + . -") << "web+tg.x-y"
+                                    << "some.desktop";
+        QTest::newRow("trailing newline") << "tg\n"
+                                          << "";
+        QTest::newRow("newline inside") << "tg\nx"
+                                        << "";
+        QTest::newRow("leading digit") << "1tg"
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void handlerForChecksTheWholeScheme() {
+        QFETCH(QString, scheme);
+        QFETCH(QString, expected);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        writeScript(bin.filePath("xdg-mime"), "echo some.desktop\n");
+        EnvGuard path("PATH", QFile::encodeName(bin.path()));
+        QCOMPARE(QCoro::waitFor(DesktopUrlLauncher::handlerFor(scheme, 3000)), expected);
+    }
+
     void desktopLaunchRefusesUnusableUrls_data() {
         QTest::addColumn<QUrl>("url");
         QTest::newRow("empty") << QUrl();

@@ -99,6 +99,9 @@ private Q_SLOTS:
         QTest::newRow("impossible date") << "2024-02-30 10:00:00" << QDateTime();
         QTest::newRow("trailing text") << "2024-05-01 10:00:00 UTC" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
+        // "$" alone would let these through before a final newline.
+        QTest::newRow("date, trailing newline") << "2024-05-01\n" << QDateTime();
+        QTest::newRow("date-time, trailing newline") << "2024-05-01 10:00:00Z\n" << QDateTime();
     }
     void createdAt() {
         QFETCH(QString, text);
@@ -161,6 +164,8 @@ private Q_SLOTS:
                                      << "ee" + hex32 + "00";
         QTest::newRow("ee + 31 hex + g") << "ee" + hex32.left(31) + "g"
                                          << "ee" + hex32.left(31) + "g";
+        QTest::newRow("ee + 31 hex + newline") << "ee" + hex32.left(31) + "\n"
+                                               << "ee" + hex32.left(31) + "\n";
         QTest::newRow("32 hex") << hex32 << hex32;
         QTest::newRow("empty") << ""
                                << "";

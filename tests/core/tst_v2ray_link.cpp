@@ -24,6 +24,28 @@ QString ss(const QByteArray &plain, const QString &tail = {}) {
     return u"ss://"_s + QString::fromLatin1(plain.toBase64()) + tail;
 }
 
+QString base64(const QByteArray &bytes, bool urlSafe = true, bool padded = false) {
+    QByteArray::Base64Options options = urlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding;
+    if (!padded)
+        options |= QByteArray::OmitTrailingEquals;
+    return QString::fromLatin1(bytes.toBase64(options));
+}
+
+// ssr://<Base64 of host:port:protocol:method:obfs:Base64(password)/?parameters>
+QString ssr(const QString &plain, bool urlSafe = true, bool padded = false) {
+    return u"ssr://"_s + base64(plain.toUtf8(), urlSafe, padded);
+}
+
+QString b64Text(const QString &text) {
+    return base64(text.toUtf8());
+}
+
+// "?>" in the password makes its Base64 hold "-"; the whole form then encodes with "/" and
+// "==" in the standard alphabet, so the URL-safe and standard links really differ.
+const QString kSsrPassword = b64Text(u"p@ss?>w0rd"_s);
+const QString kSsrPersian = u"ssr.example.net:443:origin:chacha20-ietf:plain:"_s + kSsrPassword +
+                            u"/?remarks="_s + b64Text(u"سرور آلمان"_s);
+
 const QByteArray kVmessJson =
     R"({"v":"2","ps":"DE node","add":"1.2.3.4","port":443,"id":"x","net":"WS","tls":"TLS"})";
 // "n?>" makes the standard alphabet emit "/", so the URL-safe form really differs.
@@ -150,6 +172,41 @@ void TestV2rayLink::parse_data() {
         QString::fromLatin1(QByteArray("no-at-sign").toBase64()), "", "tcp", "none", {});
     row("ss not base64", u"ss://%%%"_s, "ss", false, u"%%%"_s, "", "tcp", "none", {});
 
+    // ShadowsocksR: the whole link is Base64; fields are read from the decoded text
+    row("ssr url-safe, unpadded", ssr(kSsrPersian), "ssr", false, u"ssr.example.net"_s, "443", "tcp", "none",
+        u"سرور آلمان"_s);
+    row("ssr standard alphabet, padded", ssr(kSsrPersian, false, true), "ssr", false, u"ssr.example.net"_s,
+        "443", "tcp", "none", u"سرور آلمان"_s);
+    row("ssr ipv4, obfsparam and group",
+        ssr(u"203.0.113.7:8388:auth_aes128_md5:aes-256-cfb:tls1.2_ticket_auth:"_s + kSsrPassword +
+            u"/?obfsparam="_s + b64Text(u"cdn.example.com"_s) + u"&remarks="_s +
+            b64Text(u"🇩🇪 Frankfurt 01"_s) + u"&group="_s + b64Text(u"Ombrel"_s)),
+        "ssr", false, u"203.0.113.7"_s, "8388", "tcp", "none", u"🇩🇪 Frankfurt 01"_s);
+    row("ssr ipv6 in brackets",
+        ssr(u"[2001:db8::15]:993:auth_chain_a:none:http_simple:"_s + kSsrPassword + u"/?remarks="_s +
+            b64Text(u"Москва 🇷🇺"_s)),
+        "ssr", false, u"2001:db8::15"_s, "993", "tcp", "none", u"Москва 🇷🇺"_s);
+    row("ssr bare ipv6, no parameters", ssr(u"2001:db8:0:1::7:1080:origin:rc4-md5:plain:"_s + kSsrPassword),
+        "ssr", false, u"2001:db8:0:1::7"_s, "1080", "tcp", "none", {});
+    row("ssr without remarks",
+        ssr(u"198.51.100.4:2333:origin:aes-128-ctr:plain:"_s + kSsrPassword + u"/?obfsparam=&group="_s +
+            b64Text(u"Ombrel"_s)),
+        "ssr", false, u"198.51.100.4"_s, "2333", "tcp", "none", {});
+    row("ssr password in the standard alphabet",
+        ssr(u"h.example:80:origin:none:plain:YWJj/w==/?remarks="_s + b64Text(u"N"_s), false, true), "ssr",
+        false, u"h.example"_s, "80", "tcp", "none", u"N"_s);
+    row("ssr remark that is not Base64", ssr(u"h.example:80:origin:none:plain:cHc/?remarks=Node%201"_s),
+        "ssr", false, u"h.example"_s, "80", "tcp", "none", u"Node 1"_s);
+    const QString wordPort = base64("h.example:http:origin:none:plain:cHc");
+    row("ssr port not a number, read as written", u"ssr://"_s + wordPort, "ssr", false, wordPort, "", "tcp",
+        "none", {});
+    const QString fewFields = base64("h.example:8388:plain:cHc");
+    row("ssr too few fields, read as written", u"ssr://"_s + fewFields, "ssr", false, fewFields, "", "tcp",
+        "none", {});
+    row("ssr not Base64, read as written", u"ssr://not base64!:443#x"_s, "ssr", false, u"not base64!"_s,
+        "443", "tcp", "none", u"x"_s);
+    row("ssr empty", u"ssr://"_s, "ssr", false, {}, "", "tcp", "none", {});
+
     // JSON configurations
     const QString freedomAndVless = uR"({"outbounds":[{"protocol":"freedom","tag":"direct"},
             {"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"v.example","port":443}]},
@@ -260,6 +317,10 @@ void TestV2rayLink::labels_data() {
     QTest::newRow("wireguard link is udp")
         << u"wireguard://k@h:51820"_s << u"WIREGUARD"_s << u"WIREGUARD"_s << u"WIREGUARD"_s << u"h:51820"_s
         << u"WIREGUARD · WIREGUARD · h:51820"_s << true;
+    QTest::newRow("ssr decoded") << ssr(u"[2001:db8::15]:993:origin:none:plain:cHc/?remarks="_s +
+                                        b64Text(u"R"_s))
+                                 << u"SSR"_s << u"SSR"_s << u"SSR"_s << u"[2001:db8::15]:993"_s
+                                 << u"SSR · SSR · [2001:db8::15]:993"_s << false;
     QTest::newRow("json vless")
         << uR"({"outbounds":[{"protocol":"vless","settings":{"vnext":[{"address":"v","port":443}]},
                "streamSettings":{"network":"grpc","security":"reality"}}]})"_s
@@ -326,6 +387,9 @@ void TestV2rayLink::tryParse_data() {
     QTest::newRow("trojan") << u"trojan://x"_s << true;
     QTest::newRow("wireguard") << u"wireguard://k@h:1"_s << false;
     QTest::newRow("socks5") << u"socks5://h:1"_s << false;
+    QTest::newRow("ssr that decodes") << u" SSR://"_s + ssr(kSsrPersian).mid(6) << true;
+    QTest::newRow("ssr that does not decode") << u"ssr://not base64!:443"_s << false;
+    QTest::newRow("ssr of other Base64") << u"ssr://"_s + base64("h.example:8388") << false;
     QTest::newRow("tg proxy") << u"tg://proxy?server=h&port=1"_s << false;
     QTest::newRow("plain text") << u"hello vless"_s << false;
     QTest::newRow("separator first") << u"://vless"_s << false;
@@ -393,6 +457,7 @@ void TestV2rayLink::neverFails() {
         vmess(kVmessUnsafeJson, true, false, u"frag"_s),
         u"ss://YWVzLTI1Ni1nY206cGFzcw@1.2.3.4:8388/?plugin=obfs-local%3Bobfs%3Dhttp#Name"_s,
         ss("aes-256-gcm:p@ss@5.6.7.8:8388", u"#Legacy"_s),
+        ssr(kSsrPersian),
         u"hy2://pw@h.example:443?sni=x#🇩🇪 Fast"_s,
         u"tuic://uuid:pw@[::1]:443?congestion_control=bbr"_s,
         uR"({"remarks":"R","outbounds":[{"protocol":"freedom","tag":"direct"},{"protocol":"vless","tag":"proxy",

@@ -154,7 +154,8 @@ std::optional<qint64> integerField(const FormPairs &fields, const QString &name)
     const auto text = field(fields, name);
     if (!text)
         return std::nullopt;
-    static const QRegularExpression digits(QStringLiteral("^-?[0-9]{1,15}$"));
+    static const QRegularExpression digits(
+        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,15}")));
     if (!digits.match(*text).hasMatch())
         return std::nullopt;
     return text->toLongLong();
@@ -510,7 +511,8 @@ void CatalogueServer::serveFile(Exchange &ex) {
             return;
         }
     }
-    static const QRegularExpression page(QStringLiteral("^/pages/([a-z0-9-]{1,40})$"));
+    static const QRegularExpression page(
+        QRegularExpression::anchoredPattern(QStringLiteral("/pages/([a-z0-9-]{1,40})")));
     if (const auto m = page.match(path); m.hasMatch()) {
         const QByteArray slug = m.captured(1).toLatin1();
         answer(ex, 200, "text/html; charset=utf-8",
