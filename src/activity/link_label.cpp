@@ -1,13 +1,16 @@
 #include "activity/link_label.h"
 
 #include "catalogue/v2ray_link.h"
+#include "i18n/app_translations.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace {
 
-const QString fallbackLabel = QStringLiteral("Connection profile");
+QString fallbackLabel() {
+    return AppTranslations::text(QStringLiteral("activity.label.connection"));
+}
 
 QString proxyLabel(QString url) {
     // tg://proxy?… has no host for a URI parser to anchor on; give it one.
@@ -16,13 +19,13 @@ QString proxyLabel(QString url) {
         url.replace(at, 5, QStringLiteral("https://tg/"));
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
-        return fallbackLabel;
+        return fallbackLabel();
     const QUrlQuery query(parsed);
     const QString server = query.queryItemValue(QStringLiteral("server"), QUrl::FullyDecoded);
     const QString port = query.queryItemValue(QStringLiteral("port"), QUrl::FullyDecoded);
     // An empty value names nothing, like a missing one.
     if (server.isEmpty())
-        return QStringLiteral("MTProto proxy");
+        return AppTranslations::text(QStringLiteral("activity.label.mtproto"));
     if (port.isEmpty())
         return server;
     return server + QLatin1Char(':') + port;
@@ -40,6 +43,8 @@ QString labelForUrl(const QString &url) {
     const qsizetype sep = url.indexOf(QLatin1String("://"));
     const QString scheme = (sep < 0 ? url : url.left(sep)).toUpper();
     if (scheme.isEmpty() || scheme.size() > 12)
-        return fallbackLabel;
-    return scheme + QStringLiteral(" profile");
+        return fallbackLabel();
+    // Filled here rather than by the lookup, which would rewrite the scheme's digits (SOCKS5).
+    return AppTranslations::fill(AppTranslations::text(QStringLiteral("activity.label.scheme")),
+                                 {{QStringLiteral("label"), scheme}});
 }

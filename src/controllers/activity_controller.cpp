@@ -9,9 +9,12 @@ ActivityController::ActivityController(QObject *parent) : QObject(parent) {}
 
 void ActivityController::onInit() {
     // Row texts are read in the current language; a switch re-reads them.
-    if (ServiceLocator::isRegistered<LocaleController>())
+    if (ServiceLocator::isRegistered<LocaleController>()) {
         connect(LocaleController::to(), &LocaleController::localeChanged, &m_history,
                 &HistoryListModel::retranslate);
+        connect(LocaleController::to(), &LocaleController::localeChanged, &m_favorites,
+                &FavoriteListModel::retranslate);
+    }
     reload();
 }
 

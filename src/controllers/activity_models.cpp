@@ -56,6 +56,12 @@ void HistoryListModel::retranslate() {
     Q_EMIT dataChanged(index(0), index(rowCount() - 1), {KindLabelRole, TimeAgoRole, SubtitleRole});
 }
 
+void FavoriteListModel::retranslate() {
+    if (rowCount() == 0)
+        return;
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1), {LabelRole});
+}
+
 QVariant FavoriteListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};

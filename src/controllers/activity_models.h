@@ -62,6 +62,8 @@ public:
 
     const QStringList &urls() const { return items(); }
     void setUrls(const QStringList &urls) { assign(urls); }
+    // Labels that fall back to words ("Connection profile") are read in the current language.
+    void retranslate();
 
     QString keyOf(const QString &url) const { return url; }
     QList<int> changedRoles(const QString &, const QString &) const { return {}; }

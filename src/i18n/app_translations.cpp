@@ -10,7 +10,13 @@ struct Indexed {
     QStringList codes;
     QHash<QString, AppTranslations::Table> tables;
     QHash<QString, QStringList> order;
+    // Per language: key + "|" + plural category -> text.
+    QHash<QString, AppTranslations::Table> plurals;
 };
+
+QString pluralSlot(const QString &key, const QString &category) {
+    return key + QLatin1Char('|') + category;
+}
 
 const Indexed &indexed() {
     static const Indexed data = [] {
@@ -35,6 +41,11 @@ const Indexed &indexed() {
             d.tables.insert(c, std::move(table));
             d.order.insert(c, std::move(keys));
         }
+        AppTranslations::Table arabic;
+        for (const auto &e : TranslationTables::arabicPlurals())
+            arabic.insert(pluralSlot(QString::fromLatin1(e.key), QString::fromLatin1(e.category)),
+                          QString::fromUtf8(e.text));
+        d.plurals.insert(QStringLiteral("ar"), std::move(arabic));
         return d;
     }();
     return data;
@@ -62,12 +73,38 @@ QString AppTranslations::textIn(const QString &code, const QString &key, const P
             continue;
         if (params.isEmpty())
             return *it;
+        QString text = *it;
+        bool isNumber = false;
+        const qint64 count = params.value(QStringLiteral("count")).toLongLong(&isNumber);
+        if (isNumber) {
+            const auto forms = indexed().plurals.constFind(c);
+            if (forms != indexed().plurals.cend())
+                text = forms->value(pluralSlot(key, pluralCategory(c, count)), text);
+        }
         Params values = params;
         for (QString &value : values)
             value = localizeDigits(value, c);
-        return fill(*it, values);
+        return fill(text, values);
     }
     return params.isEmpty() ? key : fill(key, params);
+}
+
+QString AppTranslations::pluralCategory(const QString &code, qint64 count) {
+    if (code != QLatin1String("ar"))
+        return QStringLiteral("other");
+    const qint64 n = count < 0 ? -count : count;
+    const qint64 lastTwo = n % 100;
+    if (n == 0)
+        return QStringLiteral("zero");
+    if (n == 1)
+        return QStringLiteral("one");
+    if (n == 2)
+        return QStringLiteral("two");
+    if (lastTwo >= 3 && lastTwo <= 10)
+        return QStringLiteral("few");
+    if (lastTwo >= 11)
+        return QStringLiteral("many");
+    return QStringLiteral("other");
 }
 
 QString AppTranslations::localizeDigits(const QString &text, const QString &code) {

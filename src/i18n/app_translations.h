@@ -17,12 +17,18 @@ public:
     // The text of `key` in the current language, else in English, else the key itself;
     // then every "@name" of `params` is replaced by its value (see fill). Values placed
     // into a Persian or Arabic text have their digits written in that script's digits.
+    // When "count" is a whole number and the language has a form of the text for that
+    // number (see pluralCategory), that form is used.
     static QString text(const QString &key, const Params &params = {});
     // The same lookup for a given language code instead of the current one.
     static QString textIn(const QString &code, const QString &key, const Params &params = {});
     // Replaces, name by name in map order, every "@" + name in `text` by its value.
     // Placeholders without a value stay; values without a placeholder are ignored.
     static QString fill(QString text, const Params &params);
+
+    // The plural category of `count` in the language: "zero", "one", "two", "few", "many"
+    // or "other" for Arabic; "other" for the languages whose texts need no forms.
+    static QString pluralCategory(const QString &code, qint64 count);
 
     // ASCII digits of `text` as the language writes them: Persian digits for "fa",
     // Arabic-Indic digits for "ar"; unchanged for every other language (Urdu included,

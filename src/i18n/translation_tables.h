@@ -11,10 +11,21 @@ struct Entry {
     const char *text; // UTF-8
 };
 
+// A counted text in another grammatical number, for languages whose words change with the
+// count (Arabic: one, two, three to ten, eleven to ninety-nine). The table's own text
+// serves every count without a form here.
+struct PluralEntry {
+    const char *key;
+    const char *category; // "zero", "one", "two", "few" or "many"
+    const char *text;     // UTF-8
+};
+
 std::span<const Entry> english();
 std::span<const Entry> persian();
 std::span<const Entry> arabic();
 std::span<const Entry> urdu();
 std::span<const Entry> russian();
+
+std::span<const PluralEntry> arabicPlurals();
 
 } // namespace TranslationTables

@@ -39,7 +39,7 @@ std::span<const Entry> english() {
         {"time.minutesAgo", "@count m ago"},
         {"time.hoursAgo", "@count h ago"},
         {"time.daysAgo", "@count d ago"},
-        {"nav.favorites", "Favorites"},
+        {"nav.favorites", "Favourites"},
         {"nav.message", "Messages"},
         {"nav.setting", "Settings"},
         {"nav.v2ray", "Xray"},
@@ -175,7 +175,7 @@ std::span<const Entry> english() {
         {"about.title", "About Ombrel"},
         {"about.version", "Version @version"},
         {"about.body", "Ombrel is a connection-profile manager. It helps you discover, organise and apply private connection profiles (MTProto and V2Ray) for Telegram and compatible clients. Ombrel is not a VPN and does not route or record your traffic."},
-        {"about.submitHint", "You can submit profiles from More → Submit a proxy."},
+        {"about.submitHint", "You can submit profiles from Settings → Submit a proxy."},
         {"about.channel", "Telegram channel"},
         {"update.title", "Update required"},
         {"update.body", "Your version is too old. Please update to continue."},
@@ -186,6 +186,9 @@ std::span<const Entry> english() {
         {"web.title", "Link"},
         {"web.body", "This page opens in your web browser."},
         {"web.openInBrowser", "Open in browser"},
+        {"activity.label.mtproto", "MTProto proxy"},
+        {"activity.label.connection", "Connection profile"},
+        {"activity.label.scheme", "@label profile"},
     };
     // clang-format on
     return table;

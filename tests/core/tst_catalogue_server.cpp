@@ -2,8 +2,11 @@
 // test frames and signs itself: signatures and their time window, sessions, paging,
 // sealed payloads, stored requests, the published domain files and injected faults.
 #include "build_settings.h"
+#include "catalogue/proxy.h"
+#include "catalogue/v2ray_link.h"
 #include "catalogue_server.h"
 #include "client/crypto.h"
+#include "controllers/submit_proxy_form.h"
 #include "request_signature.h"
 
 #include <QImage>
@@ -477,6 +480,89 @@ private Q_SLOTS:
                                      "hysteria2", "hy2",   "tuic",   "wireguard", "json"};
         QCOMPARE(schemes, expected);
         QVERIFY(undated && nullPercent && fraction && flagHint && noHint);
+    }
+
+    // Every link the demo catalogue hands out reads back as it was meant: the app's readers
+    // find the demo server in it, every escape decodes and encodes back to the same text,
+    // and no parameter or name carries a stray copy of the server's address (what a
+    // template marker filled in place of an escape such as "%2F" leaves behind).
+    void demoLinksParseAndRoundTrip() {
+        const QString host = QStringLiteral("127.0.0.1");
+        const QList<quint16> reachableList = m_server->reachablePorts();
+        const QList<quint16> unreachableList = m_server->unreachablePorts();
+        QSet<QString> ports;
+        for (quint16 port : reachableList + unreachableList)
+            ports.insert(QString::number(port));
+
+        const QJsonArray configs = allPages("v2ray", {{"sort", "time"}}, 50);
+        QCOMPARE(configs.size(), 80);
+        for (const QJsonValue &value : configs) {
+            const QString link = value.toObject().value("link").toString();
+            const QByteArray shown = link.toUtf8();
+            const char *where = shown.constData();
+            const V2rayLink parsed = V2rayLink::parse(link);
+            if (V2rayLink::looksLikeJson(link)) {
+                const QJsonDocument doc = QJsonDocument::fromJson(link.toUtf8());
+                QVERIFY2(doc.isObject(), where);
+                QCOMPARE(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)), link);
+                if (parsed.scheme != QLatin1String("json")) { // a routing-only configuration names no server
+                    QVERIFY2(V2rayLink::tryParse(link).has_value(), where);
+                    QCOMPARE(parsed.host, host);
+                    QVERIFY2(ports.contains(parsed.port), where);
+                }
+                continue;
+            }
+
+            const QString scheme = V2rayLink::schemeOf(link).value_or(QString());
+            const QString rest = link.mid(link.indexOf(QLatin1String("://")) + 3);
+            if (scheme == QLatin1String("ssr")) {
+                // ShadowsocksR: the whole profile is one URL-safe Base64 text.
+                const QString plain = QString::fromUtf8(
+                    QByteArray::fromBase64(rest.toLatin1(), QByteArray::Base64UrlEncoding |
+                                                                QByteArray::AbortOnBase64DecodingErrors));
+                QVERIFY2(plain.startsWith(host + QLatin1Char(':')), where);
+                QVERIFY2(ports.contains(plain.section(QLatin1Char(':'), 1, 1)), where);
+                continue;
+            }
+            QCOMPARE(V2rayLink::tryParse(link).has_value(), V2rayLink::knownSchemes().contains(scheme));
+            QCOMPARE(parsed.host, host);
+            QVERIFY2(ports.contains(parsed.port), where);
+
+            const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+            const QString beforeName = hash < 0 ? rest : rest.left(hash);
+            QStringList pieces; // percent-encoded query values and the name
+            if (hash >= 0)
+                pieces << rest.mid(hash + 1);
+            const qsizetype question = beforeName.indexOf(QLatin1Char('?'));
+            if (question >= 0) {
+                for (const QString &pair :
+                     beforeName.mid(question + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts))
+                    pieces << pair.section(QLatin1Char('='), 1);
+            }
+            for (const QString &piece : pieces) {
+                const QString decoded = QUrl::fromPercentEncoding(piece.toUtf8());
+                QCOMPARE(QString::fromLatin1(QUrl::toPercentEncoding(decoded)), piece);
+                QVERIFY2(!decoded.contains(host), where);
+            }
+        }
+
+        // Proxies: the link the app builds reads back to the same server, port and secret.
+        for (const QString kind : {"our", "my"}) {
+            for (const QJsonValue &value : allPages("proxies", {{"type", kind}}, 20)) {
+                Proxy proxy;
+                try {
+                    proxy = Proxy::fromMap(value.toObject());
+                } catch (...) {
+                    QFAIL(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).constData());
+                }
+                const QString link = proxy.tgLink();
+                const auto read = SubmitProxyForm::_parseLink(link);
+                QVERIFY2(read.has_value(), qPrintable(link));
+                QCOMPARE(read->server, proxy.address);
+                QCOMPARE(read->port, proxy.port);
+                QCOMPARE(tgProxyLink(read->server, read->port, read->secret), link);
+            }
+        }
     }
 
     void newsPromotionsAndImages() {

@@ -1,3 +1,5 @@
+#include "activity/format.h"
+#include "activity/link_label.h"
 #include "i18n/app_translations.h"
 
 #include <QRegularExpression>
@@ -164,6 +166,117 @@ private Q_SLOTS:
         QCOMPARE(AppTranslations::language(), language);
         QCOMPARE(AppTranslations::text(key, params), expected);
         QCOMPARE(AppTranslations::textIn(language, key, params), expected);
+    }
+
+    // Arabic counts take the noun's grammatical number: one, two, three to ten (plural),
+    // eleven to ninety-nine (singular accusative), hundreds as the table's own text.
+    void arabicCountedDays_data() {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1") << 1 << "منذ يوم واحد";
+        QTest::newRow("2") << 2 << "منذ يومين";
+        QTest::newRow("3") << 3 << "منذ ٣ أيام";
+        QTest::newRow("10") << 10 << "منذ ١٠ أيام";
+        QTest::newRow("11") << 11 << "منذ ١١ يومًا";
+        QTest::newRow("99") << 99 << "منذ ٩٩ يومًا";
+        QTest::newRow("100") << 100 << "منذ ١٠٠ يوم";
+        QTest::newRow("102") << 102 << "منذ ١٠٢ يوم";
+        QTest::newRow("103") << 103 << "منذ ١٠٣ أيام";
+        QTest::newRow("111") << 111 << "منذ ١١١ يومًا";
+    }
+    void arabicCountedDays() {
+        QFETCH(int, days);
+        QFETCH(QString, expected);
+        AppTranslations::setLanguage(QStringLiteral("ar"));
+        const qint64 now = 1'700'000'000'000'000LL;
+        QCOMPARE(relativeTime(now - days * 86'400'000'000LL, now), expected);
+        // The other languages keep their one text for every count.
+        AppTranslations::setLanguage(QStringLiteral("en"));
+        QCOMPARE(relativeTime(now - days * 86'400'000'000LL, now), QStringLiteral("%1 d ago").arg(days));
+    }
+
+    // Each language writes the messenger's name one way, and the about text points at the
+    // tab and row that really hold the form.
+    void namesAreWrittenOneWay_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("en") << "en"
+                            << "Telegram";
+        QTest::newRow("ru") << "ru"
+                            << "Telegram";
+        QTest::newRow("fa") << "fa"
+                            << "تلگرام";
+        QTest::newRow("ar") << "ar"
+                            << "تيليجرام";
+        QTest::newRow("ur") << "ur"
+                            << "Telegram";
+    }
+    void namesAreWrittenOneWay() {
+        QFETCH(QString, code);
+        QFETCH(QString, spelling);
+        static const QStringList spellings = {"Telegram", "تلگرام",   "تيليجرام", "تلغرام",
+                                              "ٹیلیگرام", "تیلیگرام", "Телеграм"};
+        const auto &table = AppTranslations::keys().value(code);
+        int named = 0;
+        for (const QString &key : AppTranslations::keysOf(code)) {
+            const QString text = table.value(key);
+            for (const QString &other : spellings) {
+                if (other != spelling)
+                    QVERIFY2(!text.contains(other, Qt::CaseInsensitive),
+                             qPrintable(QStringLiteral("%1: %2").arg(key, text)));
+            }
+            named += text.contains(spelling) ? 1 : 0;
+            if (code == QLatin1String("en"))
+                QVERIFY2(!text.contains(QStringLiteral("favorite"), Qt::CaseInsensitive), qPrintable(key));
+        }
+        QVERIFY(named > 5);
+
+        const QString arrow = kRightToLeft.contains(code) ? QStringLiteral(" ← ") : QStringLiteral(" → ");
+        const QString path = table.value(QStringLiteral("nav.setting")) + arrow +
+                             table.value(QStringLiteral("more.submitProxy"));
+        QVERIFY2(table.value(QStringLiteral("about.submitHint")).contains(path), qPrintable(path));
+    }
+
+    // The worded labels of links that no parser names follow the language; a scheme keeps
+    // its own letters and digits.
+    void linkLabelsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en scheme") << "en"
+                                   << "socks5://x"
+                                   << "SOCKS5 profile";
+        QTest::newRow("fa scheme") << "fa"
+                                   << "socks5://x"
+                                   << "پروفایل SOCKS5";
+        QTest::newRow("ar scheme") << "ar"
+                                   << "ssr://abc"
+                                   << "ملف تعريف SSR";
+        QTest::newRow("ur scheme") << "ur"
+                                   << "ssr://abc"
+                                   << "\u200fSSR پروفائل";
+        QTest::newRow("ru scheme") << "ru"
+                                   << "socks5://x"
+                                   << "Профиль SOCKS5";
+        QTest::newRow("fa fallback") << "fa"
+                                     << "averyverylongscheme://x"
+                                     << "پروفایل اتصال";
+        QTest::newRow("ru fallback") << "ru"
+                                     << "averyverylongscheme://x"
+                                     << "Профиль подключения";
+        QTest::newRow("ar proxy without server") << "ar"
+                                                 << "tg://proxy?port=443"
+                                                 << "بروكسي MTProto";
+        QTest::newRow("fa address stays") << "fa"
+                                          << "tg://proxy?server=1.2.3.4&port=443"
+                                          << "1.2.3.4:443";
+    }
+    void linkLabelsFollowTheLanguage() {
+        QFETCH(QString, code);
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        AppTranslations::setLanguage(code);
+        QCOMPARE(labelForUrl(url), expected);
     }
 
 private:

@@ -131,6 +131,8 @@ QJsonObject jsonConfig(const QString &remarks, const QJsonArray &outbounds) {
     return root;
 }
 
+// Templates hold no "%" of their own: QString::arg reads "%2F" as the marker %2, so every
+// percent-encoded piece goes in as an argument.
 using LinkMaker = std::function<QString(LinkContext &)>;
 
 QList<LinkMaker> linkMakers() {
@@ -155,8 +157,9 @@ QList<LinkMaker> linkMakers() {
         // vless over TLS and websocket
         [](LinkContext &c) {
             return QStringLiteral("vless://%1@%2:%3?encryption=none&security=tls&sni=edge.example.com&type=ws"
-                                  "&host=edge.example.com&path=%2Fvless#%4")
-                .arg(c.src.uuid(), c.host, QString::number(c.port), fragment(c.name));
+                                  "&host=edge.example.com&path=%4#%5")
+                .arg(c.src.uuid(), c.host, QString::number(c.port), fragment(QStringLiteral("/vless")),
+                     fragment(c.name));
         },
         // trojan, plain TCP (TLS implied)
         [](LinkContext &c) {
@@ -241,9 +244,10 @@ QList<LinkMaker> linkMakers() {
         },
         // WireGuard share link
         [](LinkContext &c) {
-            return QStringLiteral("wireguard://%1@%2:%3?publickey=%4&address=10.66.0.2%2F32&mtu=1420#%5")
+            return QStringLiteral("wireguard://%1@%2:%3?publickey=%4&address=%5&mtu=1420#%6")
                 .arg(b64Url(c.src.password(32).toLatin1()), c.host, QString::number(c.port),
-                     b64Url(c.src.password(32).toLatin1()), fragment(c.name));
+                     b64Url(c.src.password(32).toLatin1()), fragment(QStringLiteral("10.66.0.2/32")),
+                     fragment(c.name));
         },
         // JSON configuration: shadowsocks servers
         [](LinkContext &c) {
@@ -311,8 +315,9 @@ QList<LinkMaker> linkMakers() {
         },
         // vless without TLS over websocket
         [](LinkContext &c) {
-            return QStringLiteral("vless://%1@%2:%3?encryption=none&security=none&type=ws&path=%2F#%4")
-                .arg(c.src.uuid(), c.host, QString::number(c.port), fragment(c.name));
+            return QStringLiteral("vless://%1@%2:%3?encryption=none&security=none&type=ws&path=%4#%5")
+                .arg(c.src.uuid(), c.host, QString::number(c.port), fragment(QStringLiteral("/")),
+                     fragment(c.name));
         },
         // JSON configuration with no usable outbound (routing only)
         [](LinkContext &c) {
