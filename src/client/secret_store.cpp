@@ -45,8 +45,14 @@ QCoro::Task<> PrefSecretStore::write(QString key, QString value) {
 
 QCoro::Task<> PrefSecretStore::remove(QString key) {
     PrefStore *prefs = StorageManager::prefs;
-    if (prefs && prefs->contains(key))
+    if (!prefs || !prefs->contains(key))
+        co_return;
+    try {
         co_await prefs->remove(key);
+    } catch (const PrefWriteError &) {
+        // The keyring holds the value now; the file copy is gone from memory and the
+        // store saves its removal with a later write.
+    }
 }
 
 // --- memory ---

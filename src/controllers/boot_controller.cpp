@@ -121,7 +121,11 @@ QCoro::Task<> BootController::start() {
     QPointer<BootController> self(this);
 
     if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(kLastRead)) {
-        co_await prefs->setInt(kLastRead, 0);
+        try {
+            co_await prefs->setInt(kLastRead, 0);
+        } catch (...) {
+            // Held in memory and saved later; the boot goes on.
+        }
         if (!self)
             co_return;
     }

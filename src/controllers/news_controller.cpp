@@ -73,7 +73,11 @@ QCoro::Task<> NewsController::markAllRead() {
         // The store holds the mark in memory at once: the badge follows before the disk.
         auto stored = prefs->setInt(lastReadKey, _maxId());
         _recomputeUnread();
-        co_await std::move(stored);
+        try {
+            co_await std::move(stored);
+        } catch (...) {
+            // Held in memory and saved by a later attempt.
+        }
     }
     if (self)
         self->_recomputeUnread();

@@ -73,6 +73,9 @@ PrefStore::PrefStore(const QString &path, QObject *parent) : QObject(parent), m_
     m_timer.setSingleShot(true);
     m_timer.setInterval(250);
     connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(10000);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { flush(); });
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
     load();
@@ -125,12 +128,35 @@ void PrefStore::load() {
 
 bool PrefStore::flush() {
     m_timer.stop();
+    m_retryTimer.stop();
     if (!m_dirty)
         return true;
 
+    QString error;
+    const bool ok = writeFile(&error);
+    if (ok) {
+        ++m_writeCount;
+        m_dirty = false;
+        if (m_failing)
+            qInfo("preferences: %s saved again", qPrintable(m_path));
+        m_failing = false;
+    } else {
+        // Kept dirty: the values stay in memory and are written by a later attempt.
+        if (!m_failing)
+            qWarning("preferences: cannot write %s: %s", qPrintable(m_path), qPrintable(error));
+        m_failing = true;
+        m_retryTimer.start();
+    }
+    Q_EMIT saved();
+    resumeWaiters(ok ? QString() : QStringLiteral("cannot write %1: %2").arg(m_path, error));
+    return ok;
+}
+
+bool PrefStore::writeFile(QString *error) const {
     QJsonObject root;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         root.insert(it.key(), encode(it.value()));
+    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Compact);
 
     const QFileInfo info(m_path);
     const QString dirPath = info.absolutePath();
@@ -140,33 +166,35 @@ bool PrefStore::flush() {
         QDir().mkdir(dirPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QSaveFile out(m_path);
-    bool ok = out.open(QIODevice::WriteOnly);
-    if (ok) {
-        ok = out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ok = ok && out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) >= 0;
-        ok = ok && out.commit();
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        *error = out.errorString();
+        return false;
     }
-    if (ok) {
-        ++m_writeCount;
-        m_dirty = false;
-    } else {
-        // Kept dirty: the values stay in memory and the next write (or exit) tries again.
-        qWarning("preferences: cannot write %s: %s", qPrintable(m_path), qPrintable(out.errorString()));
+    // The data sits in QSaveFile's buffer until flushed, and commit() does not report a
+    // failure of that last flush (a full disk): flush and check here, so that a short
+    // write is discarded instead of renamed over the good file.
+    if (out.write(data) != data.size() || !out.flush() || out.error() != QFileDevice::NoError) {
+        *error = out.errorString();
+        out.cancelWriting();
+        return false;
     }
-    m_flushedGeneration = m_generation;
-    Q_EMIT saved();
-    resumeWaiters();
-    return ok;
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
-void PrefStore::resumeWaiters() {
+void PrefStore::resumeWaiters(const QString &failure) {
     if (m_waiters.empty())
         return;
     // Resumed from the event loop, not from inside flush(): the writers' own code then never
     // runs in the middle of a timer slot, an exit handler or this store's destructor.
     auto waiters = std::exchange(m_waiters, {});
     auto *app = QCoreApplication::instance();
-    for (std::coroutine_handle<> h : waiters) {
+    for (const Waiter &w : waiters) {
+        w.awaiter->failure = failure;
+        const std::coroutine_handle<> h = w.handle;
         if (app)
             QMetaObject::invokeMethod(
                 app, [h] { h.resume(); }, Qt::QueuedConnection);
@@ -181,11 +209,10 @@ QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {
     else
         m_values.insert(key, std::move(value));
     m_dirty = true;
-    const quint64 generation = ++m_generation;
     if (!m_timer.isActive())
         m_timer.start();
     Q_EMIT changed(key);
-    co_await WriteAwaiter{this, generation};
+    co_await WriteAwaiter{this, {}};
 }
 
 std::optional<bool> PrefStore::getBool(const QString &key) const {

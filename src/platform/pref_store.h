@@ -10,13 +10,22 @@
 
 #include <coroutine>
 #include <optional>
+#include <stdexcept>
 #include <vector>
+
+// Thrown to the writers whose change a failed file write held (full disk, read-only
+// folder). The change stays in memory and is written by a later attempt.
+class PrefWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The per-user preference store: a typed key-value map held in memory (every read sees
 // every write at once) and persisted as JSON. Writes are coalesced: a burst of writes
 // within the save delay costs one atomic file write. Awaiting a write resumes once the
-// value is on disk; a failed file write is logged, resumes its writers all the same and is
-// tried again with the next write or at exit.
+// value is on disk, or throws PrefWriteError when that file write failed; the good file
+// is never replaced by a partial one, and a failed write is tried again after the retry
+// delay, with the next write or at exit.
 class PrefStore : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +58,8 @@ public:
 
     // Delay between the first unsaved write and the file write; tests shorten it.
     void setSaveDelay(int ms) { m_timer.setInterval(ms); }
+    // Delay before a failed file write is tried again; tests shorten it.
+    void setRetryDelay(int ms) { m_retryTimer.setInterval(ms); }
     // Number of completed file writes, for tests and benchmarks.
     int writeCount() const { return m_writeCount; }
     // Where a corrupt file was moved at open, or empty.
@@ -59,28 +70,37 @@ Q_SIGNALS:
     void changed(const QString &key);
 
 private:
-    // Suspends a writer until a file write that includes its change has been attempted.
+    // Suspends a writer until a file write that includes its change has been attempted,
+    // and fails it when that attempt failed.
     struct WriteAwaiter {
         PrefStore *store;
-        quint64 generation;
-        bool await_ready() const noexcept { return store->m_flushedGeneration >= generation; }
-        void await_suspend(std::coroutine_handle<> h) { store->m_waiters.push_back(h); }
-        void await_resume() const noexcept {}
+        QString failure; // set by the store before it resumes a writer whose write failed
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { store->m_waiters.push_back({h, this}); }
+        void await_resume() const {
+            if (!failure.isEmpty())
+                throw PrefWriteError(failure.toStdString());
+        }
+    };
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        WriteAwaiter *awaiter;
     };
 
     void load();
+    bool writeFile(QString *error) const;
     QCoro::Task<> put(const QString &key, QVariant value);
-    void resumeWaiters();
+    void resumeWaiters(const QString &failure);
 
     QString m_path;
     QString m_quarantined;
     QHash<QString, QVariant> m_values;
     QTimer m_timer;
+    QTimer m_retryTimer;
     bool m_dirty = false;
+    bool m_failing = false; // the last file write failed (logged once per run of failures)
     int m_writeCount = 0;
-    quint64 m_generation = 0;
-    quint64 m_flushedGeneration = 0;
-    std::vector<std::coroutine_handle<>> m_waiters;
+    std::vector<Waiter> m_waiters;
 };
 
 // Holder of the opened store. Readers treat a null `prefs` as a store holding no value.

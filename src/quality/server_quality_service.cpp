@@ -146,8 +146,14 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
 QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(QString host, QString port) {
     QPointer<ServerQualityService> self(this);
     const std::optional<int> result = co_await probe(host, port);
-    if (self)
-        co_await self->record(host, port, result);
+    if (self) {
+        try {
+            co_await self->record(host, port, result);
+        } catch (...) {
+            // The sample is held in memory and saved by a later attempt; the probe's
+            // result stands.
+        }
+    }
     co_return result;
 }
 

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <limits>
 #include <memory>
@@ -65,6 +68,29 @@ QCoro::Task<> writeAs(PrefStore &s, const QString &key, char type, const QVarian
         return s.setStringList(key, value.toStringList());
     }
 }
+
+// Lowers the largest file this process may write, the way a nearly full disk cuts a write
+// short. SIGXFSZ is ignored so that the write fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
 
 } // namespace
 
@@ -182,26 +208,73 @@ private Q_SLOTS:
         delete s;
     }
 
-    // A write that cannot reach the disk still resumes its writer, and is written later.
-    void failedWriteResumesAndIsRetried() {
+    // A write that cannot reach the disk fails its writer, and is written later.
+    void failedWriteFailsItsWriterAndIsRetried() {
         const QString blocker = m_tmp->filePath("blocked");
         writeAll(blocker, "a file where the folder should be");
         const QString path = blocker + "/preferences.json";
         PrefStore s(path);
         bool resumed = false;
+        bool failed = false;
         auto writer = [&]() -> QCoro::Task<> {
-            co_await s.setBool("isInstall", true);
+            try {
+                co_await s.setBool("isInstall", true);
+            } catch (const PrefWriteError &) {
+                failed = true;
+            }
             resumed = true;
         };
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^preferences: cannot write "));
         writer();
         QTRY_VERIFY(resumed);
+        QVERIFY(failed);
         QCOMPARE(s.writeCount(), 0);
         QCOMPARE(s.getBool("isInstall"), true);
 
         QVERIFY(QFile::remove(blocker));
         QVERIFY(s.flush());
         QCOMPARE(PrefStore(path).getBool("isInstall"), true);
+    }
+
+    // A write cut short (full disk) never replaces the good file, fails its writer, and is
+    // written once the disk takes it again.
+    void fullDiskKeepsTheGoodFile() {
+        {
+            PrefStore s(m_path);
+            for (int i = 0; i < 24; ++i)
+                s.setString(QStringLiteral("quality.203.0.113.%1:443").arg(i), "28928160:87,28928165:-1");
+            QVERIFY(s.flush());
+        }
+        const QByteArray good = readAll(m_path);
+        QVERIFY(good.size() > 1024);
+
+        PrefStore s(m_path);
+        s.setSaveDelay(0);
+        s.setRetryDelay(50);
+        std::optional<QString> outcome;
+        auto writer = [&]() -> QCoro::Task<> {
+            try {
+                co_await s.setString("domain", "https://a.example/");
+                outcome = QStringLiteral("stored");
+            } catch (const PrefWriteError &e) {
+                outcome = QString::fromUtf8(e.what());
+            }
+        };
+        {
+            FileSizeLimit limit(512);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^preferences: cannot write .*preferences\\.json"));
+            writer();
+            QTRY_VERIFY(outcome);
+            QVERIFY2(*outcome != "stored", "a failed save resumed its writer as a success");
+            QCOMPARE(readAll(m_path), good);
+            QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{"preferences.json"});
+            QCOMPARE(s.getString("domain"), QString("https://a.example/")); // still held in memory
+        }
+        // Retried without another write once the file can grow again.
+        QTRY_COMPARE(PrefStore(m_path).getString("domain"), QString("https://a.example/"));
+        QCOMPARE(PrefStore(m_path).keys().size(), 25);
     }
 
     void corruptFileKeptAside_data() {

@@ -8,7 +8,11 @@
 namespace {
 
 QCoro::Task<> run(QPointer<OnboardingFlow> self) {
-    co_await LocalStore::instance().setOnboardingDone();
+    try {
+        co_await LocalStore::instance().setOnboardingDone();
+    } catch (...) {
+        // The flag is held in memory and saved by a later attempt; the user goes on.
+    }
     if (self)
         Q_EMIT self->finished();
 }
