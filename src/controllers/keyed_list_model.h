@@ -209,3 +209,12 @@ private:
     // What each row shows; points into m_items between assignments.
     std::vector<const T *> m_rows;
 };
+
+// The base of a keyed model: `class M : public OMBREL_KEYED_LIST_MODEL(T, M)`. moc is shown
+// KeyedListModel, the class that holds the meta-object (the template adds none); the QML
+// tooling cannot see through a template base and would give the model no prototype.
+#ifdef Q_MOC_RUN
+#define OMBREL_KEYED_LIST_MODEL(T, Derived) KeyedListModel
+#else
+#define OMBREL_KEYED_LIST_MODEL(T, Derived) KeyedListModelOf<T, Derived>
+#endif
