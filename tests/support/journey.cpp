@@ -12,6 +12,7 @@
 #include "task_runner.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -59,8 +60,14 @@ QQuickItem *visualOf(QObject *object) {
         return nullptr;
     if (auto *item = qobject_cast<QQuickItem *>(object))
         return item;
-    if (object->inherits("QQuickPopup"))
-        return object->property("popupItem").value<QQuickItem *>();
+    if (object->inherits("QQuickPopup")) {
+        // Qt 6.4 has no popupItem property; the content item sits in the popup item.
+        if (auto *item = object->property("popupItem").value<QQuickItem *>())
+            return item;
+        for (const char *part : {"contentItem", "background"})
+            if (auto *item = object->property(part).value<QQuickItem *>(); item && item->parentItem())
+                return item->parentItem();
+    }
     return nullptr;
 }
 
@@ -115,7 +122,8 @@ void JourneyHome::prepare(const JourneyState &state) {
         Static::reset();
         // The service over HTTPS, which it does not speak, then over plain HTTP.
         const QString base = m_service.baseUrl();
-        Static::ip = {QString(base).replace(QStringLiteral("http://"), QStringLiteral("https://")), refusedUrl()};
+        Static::ip = {QString(base).replace(QStringLiteral("http://"), QStringLiteral("https://")),
+                      refusedUrl()};
         Static::aux = {base + QStringLiteral("static/domain.txt"), base + QStringLiteral("raw/domain.txt")};
         httpConnection::con()->clearToken();
     };
@@ -164,7 +172,8 @@ JourneyApp::JourneyApp(JourneyHome &home, const JourneyState &state) {
     }
     m_window->resize(state.width, state.height);
     m_window->show();
-    QTest::qWaitForWindowExposed(m_window);
+    if (!QTest::qWaitForWindowExposed(m_window))
+        qWarning("journey: the main window was not exposed");
     waitFrame();
 }
 
@@ -214,7 +223,9 @@ QList<QQuickItem *> JourneyApp::findAll(const QString &name) const {
     QList<QQuickItem *> out;
     if (!m_window)
         return out;
-    collect(m_window->contentItem()->parentItem(), name, out);
+    QQuickItem *root = m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem()
+                                                             : m_window->contentItem();
+    collect(root, name, out);
     return out;
 }
 
@@ -228,8 +239,10 @@ QQuickItem *JourneyApp::waitFor(const QString &name, int timeoutMs) const {
             break;
         QTest::qWait(10);
     }
-    QTest::qFail(qPrintable(QStringLiteral("journey: no visible item named \"%1\" after %2 ms").arg(name).arg(timeoutMs)),
-                 __FILE__, __LINE__);
+    QTest::qFail(
+        qPrintable(
+            QStringLiteral("journey: no visible item named \"%1\" after %2 ms").arg(name).arg(timeoutMs)),
+        __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -259,7 +272,13 @@ void JourneyApp::key(int key, Qt::KeyboardModifiers modifiers) const {
 }
 
 void JourneyApp::typeText(const QString &text) const {
-    QTest::keyClicks(m_window, text);
+    // QTest::keyClicks takes widgets only; a window gets one key click per character.
+    for (QChar ch : text) {
+        if (ch.unicode() >= 0x20 && ch.unicode() < 0x7f)
+            QTest::keyClick(m_window, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
     QCoreApplication::processEvents();
 }
 
@@ -271,8 +290,14 @@ void JourneyApp::wheel(QQuickItem *item, int steps) const {
     const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     const QPoint global = m_window->mapToGlobal(pos.toPoint());
     for (int i = 0; i < std::abs(steps); ++i) {
-        QWheelEvent event(pos, global, QPoint(), QPoint(0, steps > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, global, QPoint(), QPoint(0, steps > 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Stamped like the platform's events: a flickable ignores a wheel event no later than
+        // the one before it and turns the time between notches into speed.
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        event.setTimestamp(ulong(clock.elapsed()) + 1000);
         QCoreApplication::sendEvent(m_window, &event);
         QTest::qWait(16);
     }

@@ -41,11 +41,21 @@ struct JourneyState {
     int height = 800;
 
     static JourneyState firstRun() { return {QStringLiteral("first run"), false, {}, {}, 420, 800}; }
-    static JourneyState installedLight() { return {QStringLiteral("installed"), true, QStringLiteral("Light"), {}, 420, 800}; }
-    static JourneyState dark() { return {QStringLiteral("dark"), true, QStringLiteral("Dark"), {}, 420, 800}; }
-    static JourneyState persian() { return {QStringLiteral("persian"), true, QStringLiteral("Light"), QStringLiteral("fa"), 420, 800}; }
-    static JourneyState narrow() { return {QStringLiteral("narrow"), true, QStringLiteral("Light"), {}, 340, 760}; }
-    static JourneyState wide() { return {QStringLiteral("wide"), true, QStringLiteral("Light"), {}, 1280, 800}; }
+    static JourneyState installedLight() {
+        return {QStringLiteral("installed"), true, QStringLiteral("Light"), {}, 420, 800};
+    }
+    static JourneyState dark() {
+        return {QStringLiteral("dark"), true, QStringLiteral("Dark"), {}, 420, 800};
+    }
+    static JourneyState persian() {
+        return {QStringLiteral("persian"), true, QStringLiteral("Light"), QStringLiteral("fa"), 420, 800};
+    }
+    static JourneyState narrow() {
+        return {QStringLiteral("narrow"), true, QStringLiteral("Light"), {}, 340, 760};
+    }
+    static JourneyState wide() {
+        return {QStringLiteral("wide"), true, QStringLiteral("Light"), {}, 1280, 800};
+    }
 };
 Q_DECLARE_METATYPE(JourneyState)
 
