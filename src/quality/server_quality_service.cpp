@@ -13,7 +13,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -71,6 +78,25 @@ template <class Fn> void forEachStoredSample(QStringView text, Fn &&fn) {
     }
 }
 
+// How long ago the kernel saw the TCP handshake of `socket` complete, in milliseconds; 0 when
+// it cannot tell. Below a few clock ticks the figure is noise and the socket's own report
+// is the better stamp.
+qint64 msSinceHandshake(qintptr socket) {
+#ifdef Q_OS_LINUX
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (socket < 0 || ::getsockopt(int(socket), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < socklen_t(offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv))
+        return 0;
+    // Set when the handshake's answer arrived; a later answer without data leaves it.
+    const qint64 since = info.tcpi_last_data_recv;
+    return since > 8 ? since : 0;
+#else
+    Q_UNUSED(socket);
+    return 0;
+#endif
+}
+
 } // namespace
 
 ServerQualityService::ServerQualityService(QObject *parent) : QObject(parent) {}
@@ -122,9 +148,22 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
         co_return std::nullopt;
 
     const QDeadlineTimer deadline(m_probeTimeout);
-    QElapsedTimer stopwatch;
-    stopwatch.start();
     QTcpSocket socket;
+    // Stamped where the socket reports its steps, not where this coroutine resumes: the event
+    // loop may be busy (a screen being built) long after the handshake ended, and that time
+    // is not the network's.
+    QElapsedTimer connecting;
+    std::optional<qint64> connectMs;
+    // Connected before the wait below, so it runs first on every change.
+    QObject::connect(
+        &socket, &QAbstractSocket::stateChanged, &socket, [&](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::ConnectingState && !connecting.isValid()) {
+                connecting.start();
+            } else if (state == QAbstractSocket::ConnectedState) {
+                const qint64 heard = connecting.isValid() ? connecting.elapsed() : 0;
+                connectMs = std::max<qint64>(0, heard - msSinceHandshake(socket.socketDescriptor()));
+            }
+        });
     socket.connectToHost(host, quint16(portNumber));
     // Waiting on state changes (rather than on connected() alone) ends a refused or
     // unresolvable attempt as soon as the socket gives up.
@@ -138,9 +177,10 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
         if (!changed && socket.state() != QAbstractSocket::ConnectedState)
             co_return std::nullopt;
     }
-    const auto elapsed = stopwatch.elapsed();
     socket.abort();
-    co_return int(std::min<qint64>(elapsed, std::numeric_limits<int>::max()));
+    if (!connectMs)
+        co_return std::nullopt;
+    co_return int(std::min<qint64>(*connectMs, std::numeric_limits<int>::max()));
 }
 
 QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(QString host, QString port) {

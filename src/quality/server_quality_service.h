@@ -88,7 +88,9 @@ public:
     static QString formatHistory(const QList<QualitySample> &samples);
 
     // Coroutines take their texts by value: a caller's record may be gone before they end.
-    // Milliseconds for name resolution plus the TCP handshake, or none on any failure.
+    // Milliseconds of the TCP handshake (from the socket starting to connect to the handshake's
+    // end, as the socket or the kernel stamps them), or none on any failure. Name resolution
+    // and a busy event loop are not counted.
     QCoro::Task<std::optional<int>> probe(QString host, QString port);
     QCoro::Task<std::optional<int>> probeAndRecord(QString host, QString port);
     // Appends one sample (none = failure) and rewrites the stored history, trimmed to the
