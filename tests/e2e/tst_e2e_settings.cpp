@@ -452,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(!find(page, u"messagesEmpty"_s)->isVisible());
     }
 
-    void failedPullEmptiesTheListAndStoresZero() {
+    void failedPullEmptiesTheListAndKeepsTheMark() {
         Static::news = {{4, u"A"_s, u""_s, u""_s}};
         NewsController *news = NewsController::to();
         news->seedFromStatic();
@@ -464,7 +464,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!news->refreshing());
         QCOMPARE(find(page, u"messageList"_s)->property("count").toInt(), 0);
         QTRY_VERIFY(find(page, u"messagesEmpty"_s)->isVisible());
-        QTRY_COMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(0));
+        QCOMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(4));
         QCOMPARE(news->unread(), 0);
         QVERIFY(Static::news.isEmpty());
     }
