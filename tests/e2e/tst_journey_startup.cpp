@@ -6,6 +6,7 @@
 #include "platform/pref_store.h"
 #include "ui_setup.h"
 
+#include <QCoroTask>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -221,17 +222,18 @@ private Q_SLOTS:
     void tabPagesAreBuiltWhenFirstShown() {
         QFETCH(JourneyState, state);
         m_home->prepare(state);
+        // Both demo notices seen already, so no dialog stands between the clicks and the tabs.
+        QCoro::waitFor(
+            StorageManager::prefs->setString(QStringLiteral("seen_popup_ad_ids"), QStringLiteral("21,22")));
         JourneyApp app(*m_home, state);
         QVERIFY(app.waitForShell());
+        // The page the shell holds for a tab, null while it has none.
         const auto pageOf = [&app](int tab) {
-            QQuickItem *loader = app.find(QStringLiteral("pageLoader%1").arg(tab));
-            return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+            QVariant page;
+            QMetaObject::invokeMethod(app.find(QStringLiteral("shell")), "page", Q_RETURN_ARG(QVariant, page),
+                                      Q_ARG(QVariant, tab));
+            return page.value<QQuickItem *>();
         };
-        // The start's notice comes first (the store has seen none).
-        QString notice;
-        closeNotice(app, &notice);
-        if (QTest::currentTestFailed())
-            return;
         QQuickItem *servers = app.waitFor(QStringLiteral("serversScreen"));
         QCOMPARE(pageOf(0), servers);
         for (int tab = 1; tab < 5; ++tab)

@@ -52,11 +52,11 @@ FocusScope {
                 id: pageRepeater
                 model: shell.pageComponents.length
                 delegate: Loader {
+                    id: pageLoader
                     required property int index
-                    readonly property bool isCurrent: index === shell.currentIndex
+                    readonly property bool isCurrent: pageLoader.index === shell.currentIndex
 
-                    objectName: "pageLoader" + index
-                    sourceComponent: shell.pageComponents[index]
+                    sourceComponent: shell.pageComponents[pageLoader.index]
                     // Set once, never unset: a page once made is kept.
                     active: false
                     onIsCurrentChanged: if (isCurrent) active = true
