@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
@@ -201,12 +202,19 @@ QCoro::Task<> ServerQualityService::record(QString host, QString port, std::opti
     PrefStore *prefs = StorageManager::prefs;
     if (!prefs)
         co_return;
+    if (!recordable(host, port)) {
+        qWarning("quality: not keeping the history of a %lld-character address",
+                 qlonglong(host.size() + port.size()));
+        co_return;
+    }
 
     QList<QualitySample> samples = historyFor(host, port);
     const QDateTime at = now();
     samples.append(QualitySample{at, latencyMs});
 
     const qint64 cutoff = at.toMSecsSinceEpoch() - maxAgeSecs * 1000;
+    if (!std::exchange(m_pruned, true))
+        pruneStale(prefs, cutoff);
     samples.removeIf([cutoff](const QualitySample &s) { return s.at.toMSecsSinceEpoch() <= cutoff; });
     if (samples.size() > maxSamples)
         samples.remove(0, samples.size() - maxSamples);
@@ -218,6 +226,27 @@ QCoro::Task<> ServerQualityService::record(QString host, QString port, std::opti
     QCoro::Task<> write = prefs->setString(key, text);
     Q_EMIT historyChanged(keyFor(host, port));
     co_await std::move(write);
+}
+
+void ServerQualityService::pruneStale(PrefStore *prefs, qint64 cutoffMs) {
+    const QString prefix = prefKeyFor(QString(), QString()).chopped(1);
+    int dropped = 0;
+    for (const QString &key : prefs->keys()) {
+        if (!key.startsWith(prefix))
+            continue;
+        const std::optional<QString> text = prefs->getString(key);
+        qint64 newest = std::numeric_limits<qint64>::min();
+        if (text)
+            forEachStoredSample(*text,
+                                [&newest](qint64 minutes, int) { newest = std::max(newest, minutes); });
+        // Kept only while a sample is inside the window; an unreadable history holds none.
+        if (text && newest != std::numeric_limits<qint64>::min() && newest * 60000 > cutoffMs)
+            continue;
+        prefs->remove(key); // written with the next save
+        ++dropped;
+    }
+    if (dropped > 0)
+        qInfo("quality: dropped %d histories not updated in 14 days", dropped);
 }
 
 QList<QualitySample> ServerQualityService::historyFor(const QString &host, const QString &port) const {
