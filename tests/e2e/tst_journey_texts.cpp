@@ -172,6 +172,39 @@ class TestJourneyTexts : public QObject {
         app.waitFrame();
     }
 
+    // Taps the topmost row of `link` on the page shown and checks what the user sees: the
+    // Telegram-not-found dialog (closed again) or the "Copied" snack bar; in the history, the
+    // new row on top names the action.
+    void tapRow(JourneyApp &app, const Link &link, const QString &what, bool history) {
+        FakeClipboard *clipboard = m_home->platform().clipboard;
+        QQuickItem *tile = topTileFor(app, link.url);
+        QVERIFY2(tile, qPrintable(what));
+        const qsizetype writes = clipboard->writes.size();
+        app.click(childNamed(tile, u"tileTitle"_s));
+
+        QTRY_VERIFY2(clipboard->writes.size() == writes + 1, qPrintable(what));
+        QCOMPARE(clipboard->writes.last(), link.url);
+        if (link.opened) {
+            QTRY_VERIFY2(app.popupShown(u"telegramNotFoundDialog"_s), qPrintable(what));
+            QVERIFY(JourneyApp::shownText(app.find(u"telegramNotFoundBody"_s)).endsWith(link.url));
+            app.click(visibleNamed(app, u"dialogButton"_s));
+            QTRY_VERIFY(app.popupGone(u"telegramNotFoundDialog"_s));
+        } else {
+            QTRY_VERIFY2(app.popupShown(u"actionSnackBar"_s), qPrintable(what));
+            auto *snackText =
+                app.findObject(u"actionSnackBar"_s)->property("contentItem").value<QQuickItem *>();
+            QCOMPARE(JourneyApp::shownText(snackText), AppTranslations::text(u"card.copied"_s));
+            QVERIFY2(!app.popupShown(u"telegramNotFoundDialog"_s), qPrintable(what));
+        }
+        if (!history)
+            return;
+        const QString done = AppTranslations::text(link.opened ? u"kind.applied"_s : u"kind.copied"_s);
+        QTRY_VERIFY2(topTileFor(app, {}) && topTileFor(app, {})->property("url") == link.url,
+                     qPrintable(what));
+        QVERIFY2(JourneyApp::shownText(childNamed(topTileFor(app, {}), u"tileSubtitle"_s)).startsWith(done),
+                 qPrintable(what));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         OmbrelUi::setUp();
@@ -193,6 +226,8 @@ private Q_SLOTS:
         qint64 ts = ActivityEntry::nowMicros() - 3'600'000'000LL;
         for (const Link &link : links)
             runTask(LocalStore::instance().addHistory({labelForUrl(link.url), link.url, u"launch"_s, ts++}));
+        for (const Link &link : links)
+            runTask(LocalStore::instance().toggleFavorite(link.url));
 
         JourneyApp app(*m_home, state);
         QVERIFY(app.waitForShell());
@@ -207,37 +242,27 @@ private Q_SLOTS:
                  AppTranslations::fill(AppTranslations::text(u"activity.label.scheme"_s),
                                        {{u"label"_s, u"SSR"_s}}));
 
-        FakeClipboard *clipboard = m_home->platform().clipboard;
         for (int round = 0; round < 2; ++round) {
             for (const Link &link : links) {
-                const QString what = link.kind + u" round "_s + QString::number(round + 1);
-                QQuickItem *tile = topTileFor(app, link.url);
-                QVERIFY2(tile, qPrintable(what));
-                const qsizetype writes = clipboard->writes.size();
-                app.click(childNamed(tile, u"tileTitle"_s));
+                tapRow(app, link, link.kind + u" row, round "_s + QString::number(round + 1), true);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
 
-                QTRY_VERIFY2(clipboard->writes.size() == writes + 1, qPrintable(what));
-                QCOMPARE(clipboard->writes.last(), link.url);
-                if (link.opened) {
-                    QTRY_VERIFY2(app.popupShown(u"telegramNotFoundDialog"_s), qPrintable(what));
-                    QVERIFY(JourneyApp::shownText(app.find(u"telegramNotFoundBody"_s)).endsWith(link.url));
-                    app.click(visibleNamed(app, u"dialogButton"_s));
-                    QTRY_VERIFY(app.popupGone(u"telegramNotFoundDialog"_s));
-                } else {
-                    QTRY_VERIFY2(app.popupShown(u"actionSnackBar"_s), qPrintable(what));
-                    auto *snackText =
-                        app.findObject(u"actionSnackBar"_s)->property("contentItem").value<QQuickItem *>();
-                    QCOMPARE(JourneyApp::shownText(snackText), AppTranslations::text(u"card.copied"_s));
-                    QVERIFY2(!app.popupShown(u"telegramNotFoundDialog"_s), qPrintable(what));
-                }
-                // The new row on top names what was done.
-                const QString done =
-                    AppTranslations::text(link.opened ? u"kind.applied"_s : u"kind.copied"_s);
-                QTRY_VERIFY2(topTileFor(app, {}) && topTileFor(app, {})->property("url") == link.url,
-                             qPrintable(what));
-                QVERIFY2(JourneyApp::shownText(childNamed(topTileFor(app, {}), u"tileSubtitle"_s))
-                             .startsWith(done),
-                         qPrintable(what));
+        // The favourites tab acts the same way.
+        app.key(Qt::Key_Escape);
+        QTRY_VERIFY(app.settledOn(u"shell"_s));
+        app.click(app.waitFor(u"tab2"_s));
+        // Every favourite is drawn once the tab has come in.
+        QTRY_VERIFY(
+            std::all_of(links.begin(), links.end(), [&](const Link &l) { return topTileFor(app, l.url); }));
+        app.waitFrame();
+        for (int round = 0; round < 2; ++round) {
+            for (const Link &link : links) {
+                tapRow(app, link, link.kind + u" favourite, round "_s + QString::number(round + 1), false);
+                if (QTest::currentTestFailed())
+                    return;
             }
         }
     }
