@@ -71,7 +71,7 @@ Column {
         id: percentText
         objectName: "percentText"
         anchors.horizontalCenter: parent.horizontalCenter
-        text: root.percent + "%"
+        text: Tr.t("mood.percent", { percent: root.percent })
         color: root.textColor
         font.pixelSize: Math.round(0.26 * root.size)
         font.weight: Font.ExtraBold
