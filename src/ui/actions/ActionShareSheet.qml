@@ -39,9 +39,12 @@ OmbrelBottomSheet {
         OmbrelText {
             width: parent.width
             textStyle: "bodySmall"
+            objectName: "sharePreview"
             text: sheet.text
-            wrapMode: Text.NoWrap
-            elide: Text.ElideMiddle
+            // Long links have no spaces to break at.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 3
+            elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             bottomPadding: 12
         }

@@ -13,6 +13,9 @@ Rectangle {
     property var service: AdsService
 
     color: Theme.pageBackground
+    focus: true
+    Keys.onEscapePressed: Navigation.pop()
+    Keys.onBackPressed: Navigation.pop()
     LayoutMirroring.enabled: Tr.rtl
     LayoutMirroring.childrenInherit: true
 
