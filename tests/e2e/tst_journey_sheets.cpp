@@ -6,6 +6,7 @@
 #include "platform/fake_platform.h"
 #include "ui_setup.h"
 
+#include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -288,6 +289,38 @@ private Q_SLOTS:
         app.key(Qt::Key_Escape);
         QTRY_VERIFY(app.settledOn(QStringLiteral("shell")));
 
+        // Settings → Send feedback, twice: the progress dialog gives way to the outcome,
+        // closed by OK, then by Escape, which leaves the page in place.
+        const auto onFeedbackPage = [&app] {
+            return screenName(app) != QLatin1String("shell") &&
+                   !app.findAll(QStringLiteral("messageField")).isEmpty() &&
+                   app.findAll(QStringLiteral("messageField")).first()->isVisible();
+        };
+        const qsizetype sent =
+            m_home->service().storedRows(QStringLiteral("feedback")).value_or(QJsonArray()).size();
+        app.click(scrollToShown(app, QStringLiteral("moreFlickable"), QStringLiteral("rowFeedback")));
+        QTRY_VERIFY(onFeedbackPage() && !app.find(QStringLiteral("router"))->property("busy").toBool());
+        for (int round = 0; round < 2; ++round) {
+            app.click(scrollToShown(app, QStringLiteral("pageFlickable"), QStringLiteral("messageField")));
+            app.typeText(QStringLiteral("The list loads quickly now"));
+            app.click(scrollToShown(app, QStringLiteral("pageFlickable"), QStringLiteral("sendButton")));
+            QObject *outcome = waitOpen(app, QStringLiteral("resultDialog"));
+            QVERIFY2(outcome, qPrintable(QString::number(round)));
+            QVERIFY(!anyPopupVisible(app, QStringLiteral("sendingDialog")));
+            QVERIFY(JourneyApp::inside(inPopup(outcome, QStringLiteral("outcomeText")), panelOf(outcome)));
+            if (round == 0)
+                app.click(inPopup(outcome, QStringLiteral("okButton")));
+            else
+                app.key(Qt::Key_Escape);
+            QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("resultDialog")));
+            QTRY_VERIFY(sameColour(windowCorner(app), undimmed));
+            QVERIFY(onFeedbackPage());
+        }
+        QCOMPARE(m_home->service().storedRows(QStringLiteral("feedback")).value_or(QJsonArray()).size(),
+                 sent + 2);
+        app.key(Qt::Key_Escape);
+        QTRY_VERIFY(app.settledOn(QStringLiteral("shell")));
+
         // Settings → Invite → Share: Copy takes the invitation; Escape closes the sheet only.
         app.click(scrollToShown(app, QStringLiteral("moreFlickable"), QStringLiteral("rowInvite")));
         QTRY_VERIFY(app.settledOn(QStringLiteral("inviteScreen")));
@@ -316,6 +349,12 @@ private Q_SLOTS:
                 QVERIFY(m_home->platform().clipboard->text().startsWith(
                     QStringLiteral("🚀 I've been using Ombrel")));
             } else {
+                // The open sheet follows the window's bottom edge when the window is resized.
+                for (int height : {state.height - 120, state.height}) {
+                    app.resize(state.width, height);
+                    QTRY_COMPARE(qRound(JourneyApp::sceneRect(panelOf(sheet)).bottom()), height);
+                    QVERIFY(app.insideWindow(panelOf(sheet)));
+                }
                 app.key(Qt::Key_Escape);
                 QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("shareSheet")));
                 QTest::qWait(100);
