@@ -208,7 +208,7 @@ private Q_SLOTS:
             app.click(qrButton);
             QObject *qr = waitOpen(app, QStringLiteral("qrDialog"));
             QVERIFY2(qr, qPrintable(QString::number(round)));
-            QVERIFY(JourneyApp::inside(inPopup(qr, QStringLiteral("qrCode")), panelOf(qr)));
+            QTRY_VERIFY(JourneyApp::inside(inPopup(qr, QStringLiteral("qrCode")), panelOf(qr)));
             QVERIFY(!sameColour(windowCorner(app), undimmed));
             if (round == 0)
                 app.click(inPopup(qr, QStringLiteral("dialogButton")));
@@ -219,6 +219,25 @@ private Q_SLOTS:
             QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("qrDialog")));
             QTRY_VERIFY(sameColour(windowCorner(app), undimmed));
             QVERIFY(app.settledOn(QStringLiteral("shell")));
+        }
+
+        // Open in Telegram without Telegram: the not-found dialog, closed by Done, then by the dim.
+        for (int round = 0; round < 2; ++round) {
+            app.click(scrollToShown(app, QStringLiteral("proxyList"), QStringLiteral("launchButton")));
+            QObject *dialog = waitOpen(app, QStringLiteral("telegramNotFoundDialog"));
+            QVERIFY2(dialog, qPrintable(QString::number(round)));
+            QQuickItem *body = inPopup(dialog, QStringLiteral("telegramNotFoundBody"));
+            QTRY_VERIFY2(JourneyApp::inside(body, panelOf(dialog)),
+                         qPrintable(QStringLiteral("body %1, dialog %2")
+                                        .arg(QDebug::toString(JourneyApp::sceneRect(body)),
+                                             QDebug::toString(JourneyApp::sceneRect(panelOf(dialog))))));
+            QVERIFY(JourneyApp::shownText(body).contains(QStringLiteral("tg://proxy")));
+            if (round == 0)
+                app.click(inPopup(dialog, QStringLiteral("dialogButton")));
+            else
+                tapDim(app);
+            QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("telegramNotFoundDialog")));
+            QTRY_VERIFY(sameColour(windowCorner(app), undimmed));
         }
 
         // A favourite, then the favourites tab's clear: Cancel keeps it, Clear empties the tab.
@@ -247,7 +266,7 @@ private Q_SLOTS:
             QObject *sheet = waitOpen(app, QStringLiteral("languageSheet"));
             QVERIFY2(sheet, qPrintable(code));
             QQuickItem *choice = inPopup(sheet, QStringLiteral("language_") + code);
-            QVERIFY(JourneyApp::inside(choice, panelOf(sheet)));
+            QTRY_VERIFY(JourneyApp::inside(choice, panelOf(sheet)));
             app.click(choice);
             QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("languageSheet")));
             QTRY_VERIFY2(textsIn(row).contains(QString::fromUtf8(nativeName(code))),
@@ -268,8 +287,8 @@ private Q_SLOTS:
             QVERIFY(shownItem(app, QStringLiteral("rowLanguage")));
         }
 
-        // Settings → Recent activity → clear: Escape closes the dialog, not the page; the
-        // next Escape leaves the page.
+        // Settings → Recent activity (the launches above) → clear: Escape closes the dialog,
+        // not the page; Clear empties the history; the next Escape leaves the page.
         const auto onActivityPage = [&app] {
             return screenName(app) != QLatin1String("shell") &&
                    (shownItem(app, QStringLiteral("historyList")) ||
@@ -277,15 +296,21 @@ private Q_SLOTS:
         };
         app.click(waitShown(app, QStringLiteral("rowActivity")));
         QTRY_VERIFY(onActivityPage() && !app.find(QStringLiteral("router"))->property("busy").toBool());
+        QVERIFY(waitShown(app, QStringLiteral("historyList")));
         for (int round = 0; round < 2; ++round) {
             app.click(waitShown(app, QStringLiteral("clearAction")));
-            QVERIFY2(waitOpen(app, QStringLiteral("clearDialog")), qPrintable(QString::number(round)));
-            app.key(Qt::Key_Escape);
+            QObject *dialog = waitOpen(app, QStringLiteral("clearDialog"));
+            QVERIFY2(dialog, qPrintable(QString::number(round)));
+            if (round == 0)
+                app.key(Qt::Key_Escape);
+            else
+                app.click(inPopup(dialog, QStringLiteral("clearButton")));
             QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("clearDialog")));
             QTest::qWait(100);
             QVERIFY(onActivityPage());
             QTRY_VERIFY(sameColour(windowCorner(app), undimmed));
         }
+        QVERIFY(waitShown(app, QStringLiteral("historyEmpty")));
         app.key(Qt::Key_Escape);
         QTRY_VERIFY(app.settledOn(QStringLiteral("shell")));
 
@@ -307,7 +332,8 @@ private Q_SLOTS:
             QObject *outcome = waitOpen(app, QStringLiteral("resultDialog"));
             QVERIFY2(outcome, qPrintable(QString::number(round)));
             QVERIFY(!anyPopupVisible(app, QStringLiteral("sendingDialog")));
-            QVERIFY(JourneyApp::inside(inPopup(outcome, QStringLiteral("outcomeText")), panelOf(outcome)));
+            QTRY_VERIFY(
+                JourneyApp::inside(inPopup(outcome, QStringLiteral("outcomeText")), panelOf(outcome)));
             if (round == 0)
                 app.click(inPopup(outcome, QStringLiteral("okButton")));
             else
@@ -332,16 +358,17 @@ private Q_SLOTS:
             // The preview wraps over at most three lines, all inside the sheet.
             QQuickItem *preview = inPopup(sheet, QStringLiteral("sharePreview"));
             QVERIFY(preview);
-            const QRectF panel = JourneyApp::sceneRect(panelOf(sheet)).adjusted(-0.5, -0.5, 0.5, 0.5);
-            QVERIFY2(panel.contains(drawnRect(preview)),
-                     qPrintable(QStringLiteral("preview drawn at x %1..%2, sheet %3..%4")
-                                    .arg(drawnRect(preview).left())
-                                    .arg(drawnRect(preview).right())
-                                    .arg(panel.left())
-                                    .arg(panel.right())));
+            const auto previewInside = [&] {
+                const QRectF panel = JourneyApp::sceneRect(panelOf(sheet)).adjusted(-0.5, -0.5, 0.5, 0.5);
+                return panel.contains(drawnRect(preview));
+            };
+            QTRY_VERIFY2(previewInside(),
+                         qPrintable(QStringLiteral("preview drawn at %1, sheet %2")
+                                        .arg(QDebug::toString(drawnRect(preview)),
+                                             QDebug::toString(JourneyApp::sceneRect(panelOf(sheet))))));
             QVERIFY(preview->property("lineCount").toInt() <= 3);
             QQuickItem *copy = inPopup(sheet, QStringLiteral("shareCopy"));
-            QVERIFY(JourneyApp::inside(copy, panelOf(sheet)));
+            QTRY_VERIFY(JourneyApp::inside(copy, panelOf(sheet)));
             if (round == 0) {
                 app.click(copy);
                 QTRY_VERIFY(!anyPopupVisible(app, QStringLiteral("shareSheet")));
