@@ -37,9 +37,9 @@ OmbrelBottomSheet {
             horizontalAlignment: Text.AlignLeft
         }
         OmbrelText {
+            objectName: "sharePreview"
             width: parent.width
             textStyle: "bodySmall"
-            objectName: "sharePreview"
             text: sheet.text
             // Long links have no spaces to break at.
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
