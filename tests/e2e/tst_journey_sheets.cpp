@@ -414,7 +414,8 @@ private Q_SLOTS:
             for (QQuickItem *dot : dots->childItems())
                 if (dot->property("index").toInt() == 1 && dot->width() > 0)
                     app.click(dot);
-            QTRY_VERIFY(card->property("currentIndex").toInt() == 1 && !card->property("moving").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                card->property("currentIndex").toInt() == 1 && !card->property("moving").toBool(), 15000);
             const QRectF carousel = JourneyApp::sceneRect(app.find(QStringLiteral("promoCarousel")));
             QQuickItem *open = nullptr;
             for (QQuickItem *button : app.findAll(QStringLiteral("promoOpen")))

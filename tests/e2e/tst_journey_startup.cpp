@@ -103,9 +103,11 @@ class TestJourneyStartup : public QObject {
 
     static void addStates() {
         QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &state :
-             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::dark()})
+        for (JourneyState state :
+             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::dark()}) {
+            state.noticesSeen = false; // the notices are what these journeys watch
             QTest::newRow(qPrintable(state.name)) << state;
+        }
     }
 
     // The notice dialog is on screen with its Close button inside the window; closes it by
