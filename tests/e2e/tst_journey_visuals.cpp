@@ -321,8 +321,9 @@ private Q_SLOTS:
         const QStringList v2rayControls =
             common + QStringList{QStringLiteral("typeLabel"), QStringLiteral("badge"),
                                  QStringLiteral("endpoint"), QStringLiteral("countryChip")};
-        // The state's width, then the other extreme, then back: each layout twice.
-        const int other = state.width == 1280 ? 340 : 1280;
+        // The state's width, then the other extreme, then back: each layout twice, and the
+        // narrowest width the window allows in every row.
+        const int other = state.width == 340 ? 1280 : 340;
         const QList<int> widths = {state.width, other, state.width};
 
         QQuickItem *proxyList = app.waitFor(QStringLiteral("proxyList"), 20000);
