@@ -1,5 +1,4 @@
 import QtQuick
-import Ombrel
 
 // The logo as a square of the given size. The square's implicit size is that size, so a
 // layout draws it there; an image's own implicit size is its (doubled) source size.

@@ -20,32 +20,37 @@ Loader {
     width: 0
     height: 0
 
+    // The popup reads nothing of the holder by itself; it is tied to it when loaded.
+    onLoaded: {
+        const tip = item as ToolTip
+        tip.parent = holder.target
+        tip.delay = holder.delay
+        tip.text = Qt.binding(() => holder.text)
+        tip.visible = true
+    }
+
     sourceComponent: ToolTip {
         id: tip
 
         readonly property real gap: 6
 
         objectName: "toolTip"
-        parent: holder.target
-        visible: true
-        delay: holder.delay
         timeout: -1
         margins: 8
         topPadding: 6
         bottomPadding: 6
         leftPadding: 10
         rightPadding: 10
-        text: holder.text
         font.family: Theme.fontFamily
         font.pixelSize: 12
         font.weight: Font.DemiBold
         closePolicy: Popup.NoAutoClose
 
-        x: holder.target ? (holder.target.width - implicitWidth) / 2 : 0
+        x: tip.parent ? (tip.parent.width - implicitWidth) / 2 : 0
         // Above when it fits under the window's top edge; the popup would otherwise be
         // pushed down over the button itself.
         y: {
-            const t = holder.target
+            const t = tip.parent
             if (!t || !t.Window.window)
                 return -implicitHeight - gap
             const top = t.mapToItem(null, 0, 0).y
