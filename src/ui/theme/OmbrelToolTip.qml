@@ -76,8 +76,5 @@ Loader {
         enter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 }
         }
-        exit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 }
-        }
     }
 }
