@@ -406,7 +406,8 @@ private Q_SLOTS:
 
         // The in-app page of the inline promotion (the carousel's second slide): Escape
         // leaves it, each time.
-        QQuickItem *card = waitShown(app, QStringLiteral("promoCard"), 15000);
+        // Whole in the window: the update banner may push it below the fold.
+        QQuickItem *card = scrollToShown(app, QStringLiteral("proxyList"), QStringLiteral("promoCard"));
         QVERIFY(card);
         for (int round = 0; round < 2; ++round) {
             QQuickItem *dots = waitShown(app, QStringLiteral("promoDots"));

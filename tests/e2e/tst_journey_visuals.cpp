@@ -458,22 +458,29 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             app.click(app.waitFor(QStringLiteral("tab1")));
             app.waitFor(QStringLiteral("v2rayCard"), 20000);
-            app.waitFrame();
-            const QImage frame = app.grab();
-            int flags = 0;
             QQuickItem *list = app.waitFor(QStringLiteral("v2rayList"));
-            for (QQuickItem *chip : app.findAll(QStringLiteral("countryChip"))) {
-                if (!shownOnScreen(chip) || !JourneyApp::inside(chip, list))
-                    continue;
-                const QString text = JourneyApp::shownText(chip);
-                const bool emoji = !text.isEmpty() && text.at(0).isHighSurrogate();
-                if (!emoji)
-                    continue;
-                ++flags;
-                QVERIFY2(colourfulPixels(frame, chip) >= 12,
-                         qPrintable(QStringLiteral("\"%1\" is drawn without colour").arg(text)));
+            // The chips on screen that start with a flag or the globe; cards arrive and settle
+            // in their order over a moment, so look until some are there.
+            QList<QQuickItem *> flagChips;
+            const auto collect = [&] {
+                flagChips.clear();
+                for (QQuickItem *chip : app.findAll(QStringLiteral("countryChip"))) {
+                    const QString text = JourneyApp::shownText(chip);
+                    if (shownOnScreen(chip) && JourneyApp::inside(chip, list) && !text.isEmpty() &&
+                        text.at(0).isHighSurrogate())
+                        flagChips << chip;
+                }
+                return !flagChips.isEmpty();
+            };
+            QVERIFY2(QTest::qWaitFor(collect, 10000), "no chip with a flag or the globe on screen");
+            for (QQuickItem *chip : std::as_const(flagChips)) {
+                // Cards fade in; a frame caught during that is pale, so look until it settles.
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    colourfulPixels(app.grab(), chip) >= 12,
+                    qPrintable(
+                        QStringLiteral("\"%1\" is drawn without colour").arg(JourneyApp::shownText(chip))),
+                    10000);
             }
-            QVERIFY2(flags > 0, "no chip with a flag or the globe on screen");
             app.click(app.waitFor(QStringLiteral("tab0")));
         }
     }
