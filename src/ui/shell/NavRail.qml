@@ -31,15 +31,16 @@ Rectangle {
         Repeater {
             model: rail.tabs
             delegate: NavBarItem {
+                id: railItem
                 required property var modelData
                 required property int index
-                objectName: "tab" + index
+                objectName: "tab" + railItem.index
                 width: column.width
                 height: 72
-                tab: modelData
-                selected: index === rail.currentIndex
-                badgeCount: modelData.badge ? rail.unread : 0
-                onClicked: rail.selected(index)
+                tab: railItem.modelData
+                selected: railItem.index === rail.currentIndex
+                badgeCount: railItem.modelData.badge ? rail.unread : 0
+                onClicked: rail.selected(railItem.index)
             }
         }
     }
