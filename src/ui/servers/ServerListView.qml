@@ -96,8 +96,8 @@ Item {
 
             BestServerCard {
                 objectName: "bestServerCard"
-                x: 16
-                width: parent.width - 32
+                width: Math.min(parent.width - 32, Theme.maxContentWidth)
+                x: (parent.width - width) / 2
                 servers: view.model
                 actionHandler: view.actionHandler
             }
@@ -106,7 +106,8 @@ Item {
                 objectName: "promoRow"
                 active: view.showPromo
                 visible: active
-                width: parent.width
+                width: Math.min(parent.width, Theme.maxContentWidth + 32)
+                x: (parent.width - width) / 2
                 // The carousel moves on only while some of it is inside the viewport.
                 readonly property real contentTop: listView.headerItem ? listView.headerItem.y + y : 0
                 sourceComponent: PromoCard {
@@ -116,8 +117,8 @@ Item {
             }
             OmbrelText {
                 objectName: "sectionHeader"
-                x: 16
-                width: parent.width - 32
+                width: Math.min(parent.width - 32, Theme.maxContentWidth)
+                x: (parent.width - width) / 2
                 textStyle: "titleMedium"
                 color: Theme.secondaryText
                 horizontalAlignment: Text.AlignLeft
@@ -127,8 +128,9 @@ Item {
 
         delegate: ProxyCard {
             required property var model
-            x: 16
-            width: ListView.view.width - 32
+            // One readable column, centred on wide windows.
+            width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
+            x: (ListView.view.width - width) / 2
             proxyId: model.id
             kind: view.kind
             address: model.address

@@ -32,6 +32,9 @@ Rectangle {
         RowLayout {
             objectName: "header"
             Layout.fillWidth: true
+            // Over the column of cards on wide windows.
+            Layout.maximumWidth: Theme.maxContentWidth + 8
+            Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 16
             Layout.rightMargin: 8
             Layout.topMargin: 12
@@ -134,8 +137,9 @@ Rectangle {
 
                 delegate: V2rayCard {
                     required property var model
-                    x: 16
-                    width: ListView.view.width - 32
+                    // One readable column, centred on wide windows.
+                    width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
+                    x: (ListView.view.width - width) / 2
                     configId: model.id
                     link: model.link
                     percent: model.percent
