@@ -99,7 +99,6 @@ private Q_SLOTS:
                                          << "11";
         QTest::newRow("port in persian digits") << "۸۴۴۳"
                                                 << "12";
-        << "10";
         QTest::newRow("protocol") << "trojan"
                                   << "11";
         QTest::newRow("protocol label") << "vless"
