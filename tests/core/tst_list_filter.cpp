@@ -164,6 +164,32 @@ private Q_SLOTS:
         QCOMPARE(layouts.count(), 0);
     }
 
+    // Typed letter by letter, then erased, over many ports: every step shows exactly the
+    // matching rows.
+    void typingStepByStep() {
+        QList<Proxy> list;
+        for (int i = 0; i < 60; ++i)
+            list << proxy(i + 1, QStringLiteral("127.0.0.1"), QString::number(35000 + (i * 7919) % 9000));
+        ProxyListModel source(QStringLiteral("my"));
+        source.assign(list);
+        ListFilterModel shown(&source);
+        QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QString typed = list[17].port + QStringLiteral("9");
+        QStringList steps;
+        for (int n = 0; n <= typed.size(); ++n)
+            steps << typed.left(n);
+        for (int n = typed.size() - 1; n >= 0; --n)
+            steps << typed.left(n);
+        for (const QString &text : steps) {
+            shown.setFilterText(text);
+            QStringList want;
+            for (const Proxy &p : list)
+                if ((p.address + u' ' + p.port + QStringLiteral(" mtproto")).contains(text))
+                    want << QString::number(p.id);
+            QCOMPARE(shownIds<ProxyListModel>(shown), want.join(u' '));
+        }
+    }
+
     // Narrowing and widening a large list stays a few row signals, in order, no reset.
     void thousandRows() {
         QList<Proxy> list;
