@@ -1,6 +1,8 @@
 // Finding in the lists: typing in the filter field over the proxy list and the V2Ray list
 // narrows the drawn cards, Escape and the clear button bring every row back, Ctrl+F reaches
 // the field; the same with the community list grown to a thousand proxies.
+#include "catalogue_data.h"
+#include "catalogue_server.h"
 #include "journey.h"
 #include "platform/fake_platform.h"
 #include "ui_setup.h"
@@ -191,6 +193,37 @@ private Q_SLOTS:
             app.key(Qt::Key_Escape);
             QTRY_COMPARE(listCount(app, QStringLiteral("v2rayList")), all);
         }
+    }
+
+    // A thousand community proxies, loaded by scrolling to the end page after page: the
+    // filter narrows all of them and Escape brings them back, twice.
+    void thousandProxiesNarrow() {
+        QVERIFY(m_home->service().loadDemoSeed(catalogue_service::DemoSize::large));
+        const JourneyState state = JourneyState::installedLight();
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        app.click(app.waitFor(QStringLiteral("segment_our")));
+        QVERIFY(app.waitFor(QStringLiteral("proxyCard"), 15000));
+        QQuickItem *list = app.find(QStringLiteral("proxyList"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                app.wheel(list, 40);
+                return listCount(app, QStringLiteral("proxyList")) >= 1000;
+            },
+            120000));
+        const int all = listCount(app, QStringLiteral("proxyList"));
+        QQuickItem *field = drawnField(app);
+        QVERIFY(field);
+        for (int round = 0; round < 2; ++round) {
+            app.key(Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY(field->hasActiveFocus());
+            const int narrowed = narrowByPort(app, field, all);
+            QVERIFY(narrowed > 0 && narrowed < all);
+            app.key(Qt::Key_Escape);
+            QTRY_COMPARE(listCount(app, QStringLiteral("proxyList")), all);
+        }
+        QVERIFY(m_home->service().loadDemoSeed());
     }
 };
 
