@@ -78,6 +78,61 @@ int listCount(const JourneyApp &app, const QString &list) {
     return view ? view->property("count").toInt() : -1;
 }
 
+void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
+    if (!in)
+        return;
+    if (in->objectName() == name && !out.contains(in))
+        out.append(in);
+    for (QObject *child : in->children())
+        collectObjects(child, name, out);
+    if (auto *item = qobject_cast<QQuickItem *>(in))
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != in)
+                collectObjects(child, name, out);
+}
+
+// Every card has its own menu: the one that is open, with its panel drawn inside the window.
+QObject *openMenu(const JourneyApp &app) {
+    QList<QObject *> all;
+    QQuickItem *content = app.window()->contentItem();
+    collectObjects(content->parentItem() ? content->parentItem() : content, QStringLiteral("cardContextMenu"),
+                   all);
+    for (QObject *menu : all) {
+        if (!menu->inherits("QQuickPopup") || !menu->property("opened").toBool())
+            continue;
+        auto *contentItem = menu->property("contentItem").value<QQuickItem *>();
+        QQuickItem *panel = contentItem ? contentItem->parentItem() : nullptr;
+        if (panel && panel->isVisible() && app.insideWindow(panel))
+            return menu;
+    }
+    return nullptr;
+}
+
+QQuickItem *menuPanel(QObject *menu) {
+    auto *contentItem = menu->property("contentItem").value<QQuickItem *>();
+    return contentItem ? contentItem->parentItem() : nullptr;
+}
+
+// The entry of an open menu for an action kind.
+QQuickItem *menuEntry(QObject *menu, const QString &kind) {
+    QList<QObject *> all;
+    collectObjects(menuPanel(menu), QStringLiteral("menu_") + kind, all);
+    for (QObject *o : all)
+        if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible())
+            return item;
+    return nullptr;
+}
+
+// The first card of this name drawn whole in the window.
+QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
+    for (QQuickItem *card : app.findAll(name)) {
+        auto *model = card->property("model").value<QObject *>();
+        if (drawn(app, card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0))
+            return card;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestJourneyFilter : public QObject {
@@ -193,6 +248,87 @@ private Q_SLOTS:
             app.key(Qt::Key_Escape);
             QTRY_COMPARE(listCount(app, QStringLiteral("v2rayList")), all);
         }
+    }
+
+    // Right-click on a proxy card opens its menu inside the window, in the interface's
+    // language and direction; Copy puts the card's link on the clipboard. The favourite
+    // entry adds it to the favourites, whose row has its own menu that copies too.
+    void contextMenus_data() {
+        QTest::addColumn<JourneyState>("state");
+        for (const JourneyState &s :
+             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()})
+            QTest::newRow(qPrintable(s.name)) << s;
+    }
+    void contextMenus() {
+        QFETCH(JourneyState, state);
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        QVERIFY(app.waitFor(QStringLiteral("proxyCard"), 15000));
+        const bool rtl = state.name == QLatin1String("persian");
+        const QString copyText = rtl ? QString::fromUtf8("\xda\xa9\xd9\xbe\xdb\x8c") : QStringLiteral("Copy");
+        QQuickItem *card = nullptr;
+        for (int notch = 0; notch < 12 && !(card = drawnCard(app, QStringLiteral("proxyCard"))); ++notch) {
+            app.wheel(app.find(QStringLiteral("proxyList")), 1);
+            QTest::qWait(150);
+        }
+        QVERIFY(card);
+        const QString link = card->property("link").toString();
+        QVERIFY(link.startsWith(QStringLiteral("tg://proxy")));
+
+        for (int round = 0; round < 2; ++round) {
+            const int writes = int(m_home->platform().clipboard->writes.size());
+            app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
+            QObject *menu = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+            QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
+            QVERIFY(copy);
+            QVERIFY(JourneyApp::inside(copy, menuPanel(menu)));
+            QVERIFY(app.insideWindow(menuPanel(menu)));
+            // Labelled in the interface language, icon at the reading start.
+            QQuickItem *label = childNamed(copy, QStringLiteral("menuLabel"));
+            QVERIFY(label);
+            QCOMPARE(JourneyApp::shownText(label), copyText);
+            const QRectF labelAt = JourneyApp::sceneRect(label);
+            const QRectF entryAt = JourneyApp::sceneRect(copy);
+            QVERIFY(rtl ? labelAt.center().x() > entryAt.center().x()
+                        : labelAt.center().x() < entryAt.center().x());
+            app.click(copy);
+            QTRY_VERIFY(m_home->platform().clipboard->writes.size() > writes);
+            QCOMPARE(m_home->platform().clipboard->writes.last(), link);
+            QTRY_VERIFY(!openMenu(app));
+        }
+
+        // Favourite from the menu, then the favourites tab's row menu copies the link.
+        app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
+        QObject *menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+        QQuickItem *fav = menuEntry(menu, QStringLiteral("favorite"));
+        QVERIFY(fav);
+        app.click(fav);
+        QTRY_VERIFY(!openMenu(app));
+        app.click(app.waitFor(QStringLiteral("tab2")));
+        QQuickItem *row = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (row = drawnCard(app, QStringLiteral("activityTile"))) != nullptr; }, 5000));
+        for (int round = 0; round < 2; ++round) {
+            const int writes = int(m_home->platform().clipboard->writes.size());
+            app.rightClick(row, QPointF(row->width() / 3, row->height() / 2));
+            QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+            QVERIFY(menuEntry(menu, QStringLiteral("launch")));
+            QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
+            QVERIFY(copy);
+            QVERIFY(app.insideWindow(menuPanel(menu)));
+            app.click(copy);
+            QTRY_VERIFY(m_home->platform().clipboard->writes.size() > writes);
+            QCOMPARE(m_home->platform().clipboard->writes.last(), row->property("url").toString());
+            QTRY_VERIFY(!openMenu(app));
+        }
+        // Leave the favourites as the other journeys expect them: empty.
+        app.rightClick(row, QPointF(row->width() / 3, row->height() / 2));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+        app.click(menuEntry(menu, QStringLiteral("favorite")));
+        QTRY_VERIFY(!drawnCard(app, QStringLiteral("activityTile")));
     }
 
     // A thousand community proxies, loaded by scrolling to the end page after page: the
