@@ -133,6 +133,22 @@ QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
     return nullptr;
 }
 
+// A drawn card that stays put (cards move while the list sorts itself by fresh probes).
+QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
+    for (int tries = 0; tries < 20; ++tries) {
+        QQuickItem *card = drawnCard(app, name);
+        if (!card) {
+            QTest::qWait(200);
+            continue;
+        }
+        const QRectF at = JourneyApp::sceneRect(card);
+        QTest::qWait(300);
+        if (drawnCard(app, name) == card && JourneyApp::sceneRect(card) == at)
+            return card;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestJourneyFilter : public QObject {
@@ -216,7 +232,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!drawnPortTexts(app).isEmpty());
 
             // Ctrl+F reaches the field from elsewhere in the window.
-            app.click(app.waitFor(QStringLiteral("proxyCard")), QPointF(8, 8));
+            app.key(Qt::Key_Tab);
             app.key(Qt::Key_F, Qt::ControlModifier);
             QTRY_VERIFY(field->hasActiveFocus());
         }
@@ -273,11 +289,13 @@ private Q_SLOTS:
             QTest::qWait(150);
         }
         QVERIFY(card);
-        const QString link = card->property("link").toString();
-        QVERIFY(link.startsWith(QStringLiteral("tg://proxy")));
 
         for (int round = 0; round < 2; ++round) {
             const int writes = int(m_home->platform().clipboard->writes.size());
+            card = settledCard(app, QStringLiteral("proxyCard"));
+            QVERIFY(card);
+            const QString link = card->property("link").toString();
+            QVERIFY(link.startsWith(QStringLiteral("tg://proxy")));
             app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
             QObject *menu = nullptr;
             QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
@@ -289,10 +307,10 @@ private Q_SLOTS:
             QQuickItem *label = childNamed(copy, QStringLiteral("menuLabel"));
             QVERIFY(label);
             QCOMPARE(JourneyApp::shownText(label), copyText);
-            const QRectF labelAt = JourneyApp::sceneRect(label);
-            const QRectF entryAt = JourneyApp::sceneRect(copy);
-            QVERIFY(rtl ? labelAt.center().x() > entryAt.center().x()
-                        : labelAt.center().x() < entryAt.center().x());
+            // The entry lays itself out once the menu has its width.
+            QTRY_VERIFY(
+                rtl ? JourneyApp::sceneRect(label).center().x() > JourneyApp::sceneRect(copy).center().x()
+                    : JourneyApp::sceneRect(label).center().x() < JourneyApp::sceneRect(copy).center().x());
             app.click(copy);
             QTRY_VERIFY(m_home->platform().clipboard->writes.size() > writes);
             QCOMPARE(m_home->platform().clipboard->writes.last(), link);
@@ -300,6 +318,8 @@ private Q_SLOTS:
         }
 
         // Favourite from the menu, then the favourites tab's row menu copies the link.
+        card = settledCard(app, QStringLiteral("proxyCard"));
+        QVERIFY(card);
         app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
         QObject *menu = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));

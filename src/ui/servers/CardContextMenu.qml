@@ -5,7 +5,7 @@ import Ombrel
 // A card's or row's actions on a right-click or the Menu key: the same actions its own
 // buttons offer, in the current language, mirrored right to left, kept inside the window.
 Menu {
-    id: menu
+    id: contextMenu
 
     // Action kinds in order, from "launch", "copy", "qr", "share" and "favorite".
     property var kinds: []
@@ -22,7 +22,7 @@ Menu {
 
     // Opens at an item-local point; the popup keeps itself inside the window's margins.
     function openAt(x, y) {
-        menu.popup(x, y)
+        contextMenu.popup(x, y)
     }
 
     objectName: "cardContextMenu"
@@ -38,14 +38,14 @@ Menu {
     }
 
     Repeater {
-        model: menu.kinds
+        model: contextMenu.kinds
         MenuItem {
             id: entry
             required property string modelData
             readonly property bool isFavorite: modelData === "favorite"
             readonly property string label: isFavorite
-                ? Tr.t(menu.favorite ? "activity.removeFav" : "activity.addFav")
-                : Tr.t(menu.looks[modelData].key)
+                ? Tr.t(contextMenu.favorite ? "activity.removeFav" : "activity.addFav")
+                : Tr.t(contextMenu.looks[modelData].key)
             objectName: "menu_" + modelData
             implicitHeight: 44
             text: label
@@ -55,10 +55,10 @@ Menu {
             contentItem: Row {
                 spacing: 12
                 MaterialIcon {
-                    name: entry.isFavorite ? (menu.favorite ? "favorite" : "favorite_border")
-                                           : menu.looks[entry.modelData].icon
+                    name: entry.isFavorite ? (contextMenu.favorite ? "favorite" : "favorite_border")
+                                           : contextMenu.looks[entry.modelData].icon
                     size: 20
-                    color: entry.isFavorite && menu.favorite ? "#FF4D6D" : Theme.onSurface
+                    color: entry.isFavorite && contextMenu.favorite ? "#FF4D6D" : Theme.onSurface
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
@@ -75,7 +75,7 @@ Menu {
                 color: Theme.onSurface
                 opacity: entry.highlighted ? 0.08 : 0
             }
-            onTriggered: menu.chosen(modelData)
+            onTriggered: contextMenu.chosen(modelData)
         }
     }
 }

@@ -39,7 +39,7 @@ OmbrelTextField {
     }
 
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequences: ["Ctrl+F"]
         // Only the list screen on show answers.
         enabled: field.visible && field.enabled
         onActivated: {
