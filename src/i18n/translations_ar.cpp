@@ -194,6 +194,11 @@ std::span<const Entry> arabic() {
         {"activity.label.connection", "ملف تعريف اتصال"},
         {"activity.label.scheme", "ملف تعريف @label"},
         {"mood.percent", "@percent٪"},
+        // list filter and context menus
+        {"filter.hint", "تصفية حسب المضيف أو الاسم أو البلد أو البروتوكول"},
+        {"filter.clear", "مسح التصفية"},
+        {"filter.noMatches", "لا شيء يطابق التصفية"},
+        {"menu.label", "الإجراءات"},
     };
     // clang-format on
     return table;
@@ -206,11 +211,6 @@ std::span<const PluralEntry> arabicPlurals() {
         {"time.daysAgo", "two", "منذ يومين"},
         {"time.daysAgo", "few", "منذ @count أيام"},
         {"time.daysAgo", "many", "منذ @count يومًا"},
-        // list filter and context menus
-        {"filter.hint", "تصفية حسب المضيف أو الاسم أو البلد أو البروتوكول"},
-        {"filter.clear", "مسح التصفية"},
-        {"filter.noMatches", "لا شيء يطابق «@text»"},
-        {"menu.label", "الإجراءات"},
     };
     // clang-format on
     return table;

@@ -193,7 +193,7 @@ std::span<const Entry> english() {
         // list filter and context menus
         {"filter.hint", "Filter by host, name, country or protocol"},
         {"filter.clear", "Clear filter"},
-        {"filter.noMatches", "Nothing matches “@text”"},
+        {"filter.noMatches", "Nothing matches the filter"},
         {"menu.label", "Actions"},
     };
     // clang-format on

@@ -198,7 +198,7 @@ std::span<const Entry> persian() {
         // list filter and context menus
         {"filter.hint", "فیلتر بر اساس میزبان، نام، کشور یا پروتکل"},
         {"filter.clear", "پاک کردن فیلتر"},
-        {"filter.noMatches", "چیزی با «@text» جور نیست"},
+        {"filter.noMatches", "چیزی با این فیلتر جور نیست"},
         {"menu.label", "کارها"},
     };
     // clang-format on

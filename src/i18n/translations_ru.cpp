@@ -193,7 +193,7 @@ std::span<const Entry> russian() {
         // list filter and context menus
         {"filter.hint", "Фильтр по хосту, имени, стране или протоколу"},
         {"filter.clear", "Очистить фильтр"},
-        {"filter.noMatches", "Ничего не найдено по «@text»"},
+        {"filter.noMatches", "По фильтру ничего не найдено"},
         {"menu.label", "Действия"},
     };
     // clang-format on

@@ -197,7 +197,7 @@ std::span<const Entry> urdu() {
         // list filter and context menus
         {"filter.hint", "ہوسٹ، نام، ملک یا پروٹوکول سے فلٹر کریں"},
         {"filter.clear", "فلٹر صاف کریں"},
-        {"filter.noMatches", "«@text» سے کچھ نہیں ملتا"},
+        {"filter.noMatches", "فلٹر سے کچھ نہیں ملتا"},
         {"menu.label", "اقدامات"},
     };
     // clang-format on

@@ -171,7 +171,7 @@ Item {
                 color: Theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: Tr.t("filter.noMatches", { text: ProxyController.filterText.trim() })
+                text: Tr.t("filter.noMatches")
             }
             BusyIndicator {
                 visible: view.loadingMore

@@ -174,7 +174,7 @@ Rectangle {
                         color: Theme.secondaryText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: Tr.t("filter.noMatches", { text: V2rayController.filterText.trim() })
+                        text: Tr.t("filter.noMatches")
                     }
                     BusyIndicator {
                         visible: V2rayController.loadingMore
