@@ -17,6 +17,8 @@ Item {
     readonly property bool showPromo: Promotions.hasHome
 
     readonly property var model: ProxyController.listModel(kind)
+    // The cards shown: the rows of `model` that match the filter field.
+    readonly property var shownModel: ProxyController.shownList(kind)
     readonly property bool loading: model.loading
     readonly property bool loadingMore: model.loadingMore
     readonly property string error: ProxyController.error
@@ -52,15 +54,30 @@ Item {
         text: view.error
     }
 
+    ListFilterField {
+        id: filterField
+        visible: view.mode === "list"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+        anchors.topMargin: 4
+        controller: ProxyController
+    }
+
     OmbrelListView {
         id: listView
         objectName: "proxyList"
         visible: view.mode === "list"
-        anchors.fill: parent
+        anchors.top: filterField.bottom
+        anchors.topMargin: 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         clip: true
         spacing: 14
         boundsBehavior: Flickable.StopAtBounds
-        model: view.model
+        model: view.shownModel
         cacheBuffer: 800
         // No current item: the view would keep the first card (its probe and pulse) alive
         // however far the list is scrolled.
@@ -145,7 +162,19 @@ Item {
         footer: Item {
             objectName: "spinnerRow"
             width: listView.width
-            height: view.loadingMore ? 64 : 16
+            height: view.loadingMore ? 64 : noMatches.visible ? noMatches.height + 32 : 16
+            OmbrelText {
+                id: noMatches
+                objectName: "filterNoMatches"
+                visible: view.shownModel.count === 0 && !view.empty && ProxyController.filterText.trim() !== ""
+                anchors.centerIn: parent
+                width: parent.width - 48
+                textStyle: "bodyMedium"
+                color: Theme.secondaryText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("filter.noMatches")
+            }
             BusyIndicator {
                 visible: view.loadingMore
                 running: visible

@@ -74,6 +74,15 @@ Rectangle {
             }
         }
 
+        ListFilterField {
+            visible: screen.mode === "list"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 4
+            controller: V2rayController
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -113,7 +122,7 @@ Rectangle {
                 clip: true
                 spacing: 14
                 boundsBehavior: Flickable.StopAtBounds
-                model: screen.model
+                model: V2rayController.shownItems
                 cacheBuffer: 800
                 ScrollBar.vertical: ScrollBar {}
 
@@ -157,7 +166,20 @@ Rectangle {
                 footer: Item {
                     objectName: "spinnerRow"
                     width: listView.width
-                    height: V2rayController.loadingMore ? 64 : 16
+                    height: V2rayController.loadingMore ? 64 : noMatches.visible ? noMatches.height + 32 : 16
+                    OmbrelText {
+                        id: noMatches
+                        objectName: "filterNoMatches"
+                        visible: V2rayController.shownItems.count === 0 && !screen.empty
+                                 && V2rayController.filterText.trim() !== ""
+                        anchors.centerIn: parent
+                        width: parent.width - 48
+                        textStyle: "bodyMedium"
+                        color: Theme.secondaryText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("filter.noMatches")
+                    }
                     BusyIndicator {
                         visible: V2rayController.loadingMore
                         running: visible
