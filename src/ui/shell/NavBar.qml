@@ -18,6 +18,17 @@ Rectangle {
 
     signal selected(int index)
 
+    // Arrows move along the bar in the direction drawn (mirrored right to left) and show
+    // the tab they land on, as a tab bar does; focus stays on the bar.
+    function step(from, delta) {
+        const to = (from + delta + tabs.length) % tabs.length
+        // Showing a page hands it the focus; the bar takes it back after.
+        selected(to)
+        const item = tabRepeater.itemAt(to)
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     implicitHeight: 80
     color: Theme.surface
 
@@ -34,6 +45,7 @@ Rectangle {
         width: Math.min(parent.width, Theme.maxContentWidth)
 
         Repeater {
+            id: tabRepeater
             model: bar.tabs
             delegate: NavBarItem {
                 required property var modelData
@@ -45,6 +57,8 @@ Rectangle {
                 selected: index === bar.currentIndex
                 badgeCount: modelData.badge ? bar.unread : 0
                 onClicked: bar.selected(index)
+                Keys.onLeftPressed: bar.step(index, mirrored ? 1 : -1)
+                Keys.onRightPressed: bar.step(index, mirrored ? -1 : 1)
             }
         }
     }
