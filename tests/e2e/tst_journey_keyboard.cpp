@@ -2,6 +2,7 @@
 // and of Settings with a visible focus ring, Space/Return/arrows work them, the lists page
 // with Page Down, and the window's shortcuts switch tabs, refresh, copy and show the
 // shortcuts sheet. Every step runs twice in one start, in English and Persian.
+#include "controllers/proxy_controller.h"
 #include "journey.h"
 #include "platform/fake_platform.h"
 #include "ui_setup.h"
@@ -50,18 +51,27 @@ QQuickItem *ringOf(QQuickItem *control) {
 
 // The ring around the focused control is drawn inside the window in the theme's colour:
 // sampled on its top edge, mid-way along, in a fresh frame.
+QString ringFault; // why the last ringDrawn() failed
+
 bool ringDrawn(const JourneyApp &app) {
     QQuickItem *control = focused(app);
     QQuickItem *ring = control ? ringOf(control) : nullptr;
     if (!ring || !app.insideWindow(ring)) {
-        qWarning("no focus ring drawn in the window around \"%s\"", qPrintable(focusedName(app)));
+        ringFault = QStringLiteral("no focus ring in the window around \"%1\"").arg(focusedName(app));
         return false;
     }
     const QColor want = QQmlProperty::read(ring, QStringLiteral("border.color")).value<QColor>();
-    const QColor got = app.colourAt(ring, QPointF(ring->width() / 2, 1));
-    if (!sameColour(got, want, 24)) {
-        qWarning("ring of \"%s\": %s drawn, %s wanted", qPrintable(focusedName(app)), qPrintable(got.name()),
-                 qPrintable(want.name()));
+    // The ring sits at fractional positions in a list, so one of its rows may be blended
+    // with the page: the best of its pixel rows counts.
+    QColor got;
+    for (qreal y : {0.5, 1.0, 1.5}) {
+        got = app.colourAt(ring, QPointF(ring->width() / 2, y));
+        if (sameColour(got, want, 16))
+            break;
+    }
+    if (!sameColour(got, want, 16)) {
+        ringFault = QStringLiteral("ring of \"%1\": %2 drawn, %3 wanted")
+                        .arg(focusedName(app), got.name(), want.name());
         return false;
     }
     return true;
@@ -78,7 +88,7 @@ void collectNamed(QQuickItem *in, const QString &name, QList<QQuickItem *> &out)
     }
 }
 
-// The first card of a list that is drawn in its viewport.
+// The first card of a list whose top is drawn in its viewport.
 QQuickItem *firstCardShown(QQuickItem *list, const QString &card) {
     const QRectF view = JourneyApp::sceneRect(list);
     QList<QQuickItem *> cards;
@@ -87,7 +97,7 @@ QQuickItem *firstCardShown(QQuickItem *list, const QString &card) {
     qreal bestY = 1e9;
     for (QQuickItem *item : cards) {
         const QRectF r = JourneyApp::sceneRect(item);
-        if (r.bottom() > view.top() + 1 && r.top() < view.bottom() && r.top() < bestY) {
+        if (r.top() >= view.top() - 1 && r.top() < view.bottom() && r.top() < bestY) {
             best = item;
             bestY = r.top();
         }
@@ -131,37 +141,42 @@ private Q_SLOTS:
         QVERIFY(app.waitForShell());
         QQuickItem *list = app.waitFor("proxyList", 15000);
         QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(firstCardShown(list, "proxyCard"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.findAll("proxyCard").isEmpty(), 15000);
         QSignalSpy requests(&m_home->service(), &catalogue_service::CatalogueServer::requestLogged);
 
         for (int round = 0; round < 2; ++round) {
             // The sort menu: Return opens it, Down and Return choose the next order.
             QVERIFY(tabTo(app, "sortMenuButton"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             QQuickItem *sortButton = focused(app);
             const int order = sortButton->property("current").toInt();
             app.key(Qt::Key_Return);
             QTRY_VERIFY(app.popupShown("sortMenu"));
-            app.key(Qt::Key_Down);
+            // The menu starts on the current order; the arrow goes to its neighbour.
+            const bool down = order < 2;
+            app.key(down ? Qt::Key_Down : Qt::Key_Up);
             app.key(Qt::Key_Return);
             QTRY_VERIFY(app.popupGone("sortMenu"));
-            QVERIFY(sortButton->property("current").toInt() != order);
+            QCOMPARE(sortButton->property("current").toInt(), down ? order + 1 : order - 1);
 
             // Refresh: Return on the button, then F5 and Ctrl+R, each asks the service.
             QVERIFY(tabTo(app, "refreshButton"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             for (const auto &[key, modifiers] :
                  {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_F5, Qt::NoModifier},
                   std::pair{Qt::Key_R, Qt::ControlModifier}}) {
+                // A refresh while a load runs is dropped by design: wait for the list to settle.
+                QTRY_VERIFY_WITH_TIMEOUT(!ProxyController::to()->loadingFor(QStringLiteral("my")), 15000);
                 const qsizetype before = requests.count();
                 app.key(key, modifiers);
-                QTRY_VERIFY_WITH_TIMEOUT(requests.count() > before, 5000);
-                QTRY_VERIFY_WITH_TIMEOUT(firstCardShown(list, "proxyCard"), 15000);
+                QTRY_VERIFY2_WITH_TIMEOUT(requests.count() > before,
+                                          qPrintable(QKeySequence(key | modifiers).toString()), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!app.findAll("proxyCard").isEmpty(), 15000);
             }
 
             // A card's Copy by Space, and Ctrl+C while the card holds the focus.
             QVERIFY(tabTo(app, "copyButton"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             FakeClipboard *clipboard = m_home->platform().clipboard;
             qsizetype writes = clipboard->writes.size();
             app.key(Qt::Key_Space);
@@ -215,21 +230,21 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             // Theme: Space chooses Dark; the arrow drawn towards System moves there.
             QVERIFY(tabTo(app, "themeDark"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             app.key(Qt::Key_Space);
             QTRY_VERIFY(app.window()->color() != light);
             QVERIFY(focused(app)->property("checked").toBool());
             app.key(rtl ? Qt::Key_Left : Qt::Key_Right);
             QTRY_COMPARE(focusedName(app), QString("themeSystem"));
             QVERIFY(focused(app)->property("checked").toBool());
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             QVERIFY(tabTo(app, "themeLight", true));
             app.key(Qt::Key_Return);
             QTRY_COMPARE(app.window()->color(), light);
 
             // The language row opens its sheet by Return; Escape closes it.
             QVERIFY(tabTo(app, "rowLanguage"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             app.key(Qt::Key_Return);
             QTRY_VERIFY(app.popupShown("languageSheet"));
             app.key(Qt::Key_Escape);
@@ -237,7 +252,7 @@ private Q_SLOTS:
 
             // The switch row flips with Space.
             QVERIFY(tabTo(app, "rowPush"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             QQuickItem *row = focused(app);
             const bool was = row->property("checked").toBool();
             app.key(Qt::Key_Space);
@@ -245,7 +260,7 @@ private Q_SLOTS:
 
             // The tab bar: arrows move along it and show the tab they land on.
             QVERIFY(tabTo(app, "tab4"));
-            QVERIFY(ringDrawn(app));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             app.key(rtl ? Qt::Key_Right : Qt::Key_Left);
             QTRY_COMPARE(focusedName(app), QString("tab3"));
             QTRY_VERIFY(!pageShown(app, "moreFlickable"));

@@ -59,7 +59,8 @@ Item {
     // Ctrl+C while a control of the card has the focus copies the card's link: the same
     // action as the card's own Copy button, found by its name so every card gets it.
     function _copyButton(item) {
-        for (const child of item.children) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
             if (child.objectName === "copyButton" && child.visible && child.enabled)
                 return child
             const hit = _copyButton(child)
