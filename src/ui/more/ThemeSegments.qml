@@ -20,7 +20,7 @@ Item {
         if (!item)
             return
         item.forceActiveFocus(Qt.TabFocusReason)
-        item.clicked()
+        ThemeController.setTheme(choices[to].value)
     }
 
     implicitWidth: segments.implicitWidth
@@ -47,13 +47,13 @@ Item {
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.value
                 onClicked: ThemeController.setTheme(modelData.value)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                Keys.onReturnPressed: segment.clicked()
+                Keys.onEnterPressed: segment.clicked()
                 // Arrows move to the neighbour drawn on that side and choose it, as in a radio group.
-                Keys.onLeftPressed: control.step(index, mirrored ? 1 : -1)
-                Keys.onRightPressed: control.step(index, mirrored ? -1 : 1)
+                Keys.onLeftPressed: control.step(segment.index, segment.mirrored ? 1 : -1)
+                Keys.onRightPressed: control.step(segment.index, segment.mirrored ? -1 : 1)
 
-                OmbrelFocusRing { controlRadius: segment.end ? height / 2 : 4 }
+                OmbrelFocusRing { controlRadius: segment.end ? segment.height / 2 : 4 }
 
                 contentItem: MaterialIcon {
                     name: segment.modelData.icon

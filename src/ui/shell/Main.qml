@@ -45,11 +45,12 @@ ApplicationWindow {
     Repeater {
         model: 5
         delegate: Item {
+            id: tabKey
             required property int index
             Shortcut {
-                sequence: "Ctrl+" + (index + 1)
+                sequence: "Ctrl+" + (tabKey.index + 1)
                 enabled: !!window.currentScreen && window.currentScreen.objectName === "shell"
-                onActivated: window.currentScreen.go(index)
+                onActivated: window.currentScreen.go(tabKey.index)
             }
         }
     }

@@ -48,6 +48,7 @@ Rectangle {
             id: tabRepeater
             model: bar.tabs
             delegate: NavBarItem {
+                id: navDelegate
                 required property var modelData
                 required property int index
                 objectName: "tab" + index
@@ -57,8 +58,8 @@ Rectangle {
                 selected: index === bar.currentIndex
                 badgeCount: modelData.badge ? bar.unread : 0
                 onClicked: bar.selected(index)
-                Keys.onLeftPressed: bar.step(index, mirrored ? 1 : -1)
-                Keys.onRightPressed: bar.step(index, mirrored ? -1 : 1)
+                Keys.onLeftPressed: bar.step(navDelegate.index, navDelegate.mirrored ? 1 : -1)
+                Keys.onRightPressed: bar.step(navDelegate.index, navDelegate.mirrored ? -1 : 1)
             }
         }
     }

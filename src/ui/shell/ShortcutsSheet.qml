@@ -31,6 +31,7 @@ OmbrelBottomSheet {
     Repeater {
         model: sheet.entries
         delegate: RowLayout {
+            id: entry
             required property var modelData
             width: parent.width
             spacing: 12
@@ -38,7 +39,7 @@ OmbrelBottomSheet {
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "bodyMedium"
-                text: Tr.t(modelData.key)
+                text: Tr.t(entry.modelData.key)
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
             }
@@ -52,7 +53,7 @@ OmbrelBottomSheet {
                 Text {
                     id: keysText
                     anchors.centerIn: parent
-                    text: modelData.keys
+                    text: entry.modelData.keys
                     color: Theme.onSurface
                     font.pixelSize: 13
                     font.weight: Font.Medium

@@ -31,9 +31,10 @@ Item {
         target: reveal.Window.window
         function onActiveFocusItemChanged() {
             const w = reveal.Window.window
+            const item = w ? w.activeFocusItem : null
             // Only focus moved by the keyboard; a click lands on what is already shown.
-            if (w && w.activeFocusItem && w.activeFocusItem.visualFocus !== false)
-                reveal.show(w.activeFocusItem)
+            if (item && item["visualFocus"] !== false)
+                reveal.show(item)
         }
     }
 }

@@ -8,7 +8,8 @@ Rectangle {
     id: ring
 
     // The control whose focus the ring shows (its parent unless told).
-    property Item target: parent
+    // Any item; a Control shows keyboard focus only (visualFocus), others any focus.
+    property var target: parent
     // How far outside the control the ring's outer edge lies; negative draws inside.
     property real outset: 2
     // The control's own corner radius; the ring's follows it at its distance.
@@ -25,5 +26,5 @@ Rectangle {
     border.width: 2
     border.color: Theme.primary
     antialiasing: true
-    visible: !!target && (target.visualFocus === true || (target.visualFocus === undefined && target.activeFocus))
+    visible: !!target && (target.visualFocus === true || (target.visualFocus === undefined && target.activeFocus === true))
 }
