@@ -32,8 +32,9 @@ Item {
         function onActiveFocusItemChanged() {
             const w = reveal.Window.window
             const item = w ? w.activeFocusItem : null
-            // Only focus moved by the keyboard; a click lands on what is already shown.
-            if (item && item["visualFocus"] !== false)
+            // Only a control the keyboard moved to: a click lands on what is already shown,
+            // and focus handed to a page or list on showing it must not scroll it.
+            if (item && item["visualFocus"] === true)
                 reveal.show(item)
         }
     }
