@@ -199,6 +199,19 @@ std::span<const Entry> arabic() {
         {"filter.clear", "مسح التصفية"},
         {"filter.noMatches", "لا شيء يطابق التصفية"},
         {"menu.label", "الإجراءات"},
+
+        // --- keyboard shortcuts sheet ---
+        {"shortcuts.title", "اختصارات لوحة المفاتيح"},
+        {"shortcuts.tabs", "عرض علامة تبويب"},
+        {"shortcuts.refresh", "تحديث القائمة المعروضة"},
+        {"shortcuts.copy", "نسخ رابط البطاقة المحددة"},
+        {"shortcuts.move", "الانتقال إلى عنصر التحكم التالي أو السابق"},
+        {"shortcuts.activate", "الضغط على عنصر التحكم المحدد"},
+        {"shortcuts.arrows", "التنقل بين علامات التبويب والقوائم والخيارات"},
+        {"shortcuts.scroll", "تمرير القائمة أو الصفحة"},
+        {"shortcuts.close", "إغلاق اللوحة أو الصفحة العليا"},
+        {"shortcuts.help", "عرض هذه الاختصارات"},
+        {"shortcuts.quit", "الخروج من Ombrel"},
     };
     // clang-format on
     return table;

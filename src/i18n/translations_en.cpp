@@ -195,6 +195,19 @@ std::span<const Entry> english() {
         {"filter.clear", "Clear filter"},
         {"filter.noMatches", "Nothing matches the filter"},
         {"menu.label", "Actions"},
+
+        // --- keyboard shortcuts sheet ---
+        {"shortcuts.title", "Keyboard shortcuts"},
+        {"shortcuts.tabs", "Show a tab"},
+        {"shortcuts.refresh", "Refresh the list on screen"},
+        {"shortcuts.copy", "Copy the link of the focused card"},
+        {"shortcuts.move", "Move to the next or previous control"},
+        {"shortcuts.activate", "Press the focused control"},
+        {"shortcuts.arrows", "Move within tabs, menus and choices"},
+        {"shortcuts.scroll", "Scroll a list or page"},
+        {"shortcuts.close", "Close the sheet or page on top"},
+        {"shortcuts.help", "Show these shortcuts"},
+        {"shortcuts.quit", "Quit Ombrel"},
     };
     // clang-format on
     return table;

@@ -200,6 +200,19 @@ std::span<const Entry> persian() {
         {"filter.clear", "پاک کردن فیلتر"},
         {"filter.noMatches", "چیزی با این فیلتر جور نیست"},
         {"menu.label", "کارها"},
+
+        // --- keyboard shortcuts sheet ---
+        {"shortcuts.title", "میان‌برهای صفحه‌کلید"},
+        {"shortcuts.tabs", "نمایش یک زبانه"},
+        {"shortcuts.refresh", "تازه‌سازی فهرست روی صفحه"},
+        {"shortcuts.copy", "کپی پیوند کارت انتخاب‌شده"},
+        {"shortcuts.move", "رفتن به کنترل بعدی یا قبلی"},
+        {"shortcuts.activate", "فشردن کنترل انتخاب‌شده"},
+        {"shortcuts.arrows", "جابه‌جایی در زبانه‌ها، منوها و گزینه‌ها"},
+        {"shortcuts.scroll", "پیمایش فهرست یا صفحه"},
+        {"shortcuts.close", "بستن برگه یا صفحهٔ رویی"},
+        {"shortcuts.help", "نمایش این میان‌برها"},
+        {"shortcuts.quit", "خروج از Ombrel"},
     };
     // clang-format on
     return table;

@@ -195,6 +195,19 @@ std::span<const Entry> russian() {
         {"filter.clear", "Очистить фильтр"},
         {"filter.noMatches", "По фильтру ничего не найдено"},
         {"menu.label", "Действия"},
+
+        // --- keyboard shortcuts sheet ---
+        {"shortcuts.title", "Сочетания клавиш"},
+        {"shortcuts.tabs", "Открыть вкладку"},
+        {"shortcuts.refresh", "Обновить список на экране"},
+        {"shortcuts.copy", "Скопировать ссылку выбранной карточки"},
+        {"shortcuts.move", "Перейти к следующему или предыдущему элементу"},
+        {"shortcuts.activate", "Нажать выбранный элемент"},
+        {"shortcuts.arrows", "Перемещаться по вкладкам, меню и вариантам"},
+        {"shortcuts.scroll", "Прокрутить список или страницу"},
+        {"shortcuts.close", "Закрыть верхнюю панель или страницу"},
+        {"shortcuts.help", "Показать эти сочетания"},
+        {"shortcuts.quit", "Выйти из Ombrel"},
     };
     // clang-format on
     return table;

@@ -199,6 +199,19 @@ std::span<const Entry> urdu() {
         {"filter.clear", "فلٹر صاف کریں"},
         {"filter.noMatches", "فلٹر سے کچھ نہیں ملتا"},
         {"menu.label", "اقدامات"},
+
+        // --- keyboard shortcuts sheet ---
+        {"shortcuts.title", "کی بورڈ شارٹ کٹس"},
+        {"shortcuts.tabs", "ٹیب دکھائیں"},
+        {"shortcuts.refresh", "اسکرین پر موجود فہرست تازہ کریں"},
+        {"shortcuts.copy", "منتخب کارڈ کا لنک کاپی کریں"},
+        {"shortcuts.move", "اگلے یا پچھلے کنٹرول پر جائیں"},
+        {"shortcuts.activate", "منتخب کنٹرول دبائیں"},
+        {"shortcuts.arrows", "ٹیبز، مینیو اور اختیارات میں حرکت کریں"},
+        {"shortcuts.scroll", "فہرست یا صفحہ اسکرول کریں"},
+        {"shortcuts.close", "سب سے اوپر والی شیٹ یا صفحہ بند کریں"},
+        {"shortcuts.help", "یہ شارٹ کٹس دکھائیں"},
+        {"shortcuts.quit", "Ombrel بند کریں"},
     };
     // clang-format on
     return table;

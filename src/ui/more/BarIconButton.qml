@@ -31,4 +31,10 @@ AbstractButton {
     }
 
     OmbrelToolTip { text: control.tip; shown: control.hovered }
+
+    OmbrelFocusRing { controlRadius: width / 2 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

@@ -33,6 +33,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        OmbrelFocusReveal { flickable: flick }
 
         Column {
             id: column

@@ -39,6 +39,8 @@ OmbrelCard {
             id: toggle
             objectName: "switch"
             padding: 0
+            // The card is the one focus stop: Space on it toggles like the switch.
+            focusPolicy: Qt.NoFocus
             checked: row.checked
             onToggled: {
                 const value = checked

@@ -14,6 +14,15 @@ Item {
     ]
     readonly property real segmentWidth: 52
 
+    function step(from, delta) {
+        const to = from + delta
+        const item = segmentRepeater.itemAt(to)
+        if (!item)
+            return
+        item.forceActiveFocus(Qt.TabFocusReason)
+        ThemeController.setTheme(choices[to].value)
+    }
+
     implicitWidth: segments.implicitWidth
     implicitHeight: 40
 
@@ -22,6 +31,7 @@ Item {
         anchors.fill: parent
 
         Repeater {
+            id: segmentRepeater
             model: control.choices
             delegate: AbstractButton {
                 id: segment
@@ -37,6 +47,13 @@ Item {
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.value
                 onClicked: ThemeController.setTheme(modelData.value)
+                Keys.onReturnPressed: segment.clicked()
+                Keys.onEnterPressed: segment.clicked()
+                // Arrows move to the neighbour drawn on that side and choose it, as in a radio group.
+                Keys.onLeftPressed: control.step(segment.index, segment.mirrored ? 1 : -1)
+                Keys.onRightPressed: control.step(segment.index, segment.mirrored ? -1 : 1)
+
+                OmbrelFocusRing { controlRadius: segment.end ? segment.height / 2 : 4 }
 
                 contentItem: MaterialIcon {
                     name: segment.modelData.icon

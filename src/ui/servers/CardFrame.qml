@@ -56,6 +56,29 @@ Item {
         }
     }
 
+    // Ctrl+C while a control of the card has the focus copies the card's link: the same
+    // action as the card's own Copy button, found by its name so every card gets it.
+    function _copyButton(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.objectName === "copyButton" && child.visible && child.enabled)
+                return child
+            const hit = _copyButton(child)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+    Keys.onPressed: event => {
+        if (!event.matches(StandardKey.Copy))
+            return
+        const copy = _copyButton(body)
+        if (copy) {
+            copy.clicked()
+            event.accepted = true
+        }
+    }
+
     Item {
         id: body
         x: frame.padding

@@ -18,4 +18,18 @@ AbstractButton {
     }
 
     OmbrelToolTip { text: Tr.t("servers.refresh"); shown: button.hovered }
+
+    // Ctrl+R and F5 press the refresh of the list on screen: each list's button is visible
+    // only while its page is shown, so one of them at most takes the keys.
+    Shortcut {
+        sequences: ["Ctrl+R", "F5"]
+        enabled: button.visible && button.enabled
+        onActivated: button.clicked()
+    }
+
+    OmbrelFocusRing { controlRadius: width / 2 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 }

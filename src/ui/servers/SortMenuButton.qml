@@ -33,7 +33,11 @@ AbstractButton {
         opacity: button.pressed ? 0.12 : button.hovered ? 0.06 : 0
     }
 
-    onClicked: menu.open()
+    onClicked: {
+        // Opened from the keyboard, the arrows start from the current order.
+        menu.fromKeyboard = button.visualFocus
+        menu.open()
+    }
 
     OmbrelToolTip {
         text: Tr.t("sort.label")
@@ -43,6 +47,8 @@ AbstractButton {
     Menu {
         id: menu
         objectName: "sortMenu"
+        property bool fromKeyboard: false
+        onOpened: if (fromKeyboard) currentIndex = button.current
         y: button.height
         x: button.mirrored ? 0 : button.width - width
         padding: 6
@@ -90,7 +96,15 @@ AbstractButton {
                     opacity: parent.highlighted ? 0.06 : 0
                 }
                 onTriggered: button.controller.sort = modelData.value
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
     }
+
+    OmbrelFocusRing { controlRadius: width / 2 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 }

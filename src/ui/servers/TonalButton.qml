@@ -37,4 +37,10 @@ AbstractButton {
         radius: 14
         color: Theme.withAlpha(Theme.primary, control.pressed ? 0.26 : control.hovered ? 0.2 : 0.14)
     }
+
+    OmbrelFocusRing { controlRadius: 14 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

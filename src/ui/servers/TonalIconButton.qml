@@ -26,4 +26,10 @@ AbstractButton {
     }
 
     OmbrelToolTip { text: control.tooltip; shown: control.hovered }
+
+    OmbrelFocusRing { controlRadius: 14 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

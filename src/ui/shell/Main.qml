@@ -41,6 +41,30 @@ ApplicationWindow {
         onActivated: window.close()
     }
 
+    // Ctrl+1 … Ctrl+5 show the tabs of the home screen in bar order.
+    Repeater {
+        model: 5
+        delegate: Item {
+            id: tabKey
+            required property int index
+            Shortcut {
+                sequence: "Ctrl+" + (tabKey.index + 1)
+                enabled: !!window.currentScreen && window.currentScreen.objectName === "shell"
+                onActivated: window.currentScreen.go(tabKey.index)
+            }
+        }
+    }
+
+    Shortcut {
+        sequences: ["F1", "Ctrl+?"]
+        onActivated: shortcutsSheet.open()
+    }
+
+    ShortcutsSheet {
+        id: shortcutsSheet
+        objectName: "shortcutsSheet"
+    }
+
     Router {
         id: router
         objectName: "router"

@@ -18,6 +18,17 @@ Rectangle {
 
     signal selected(int index)
 
+    // Arrows move along the bar in the direction drawn (mirrored right to left) and show
+    // the tab they land on, as a tab bar does; focus stays on the bar.
+    function step(from, delta) {
+        const to = (from + delta + tabs.length) % tabs.length
+        // Showing a page hands it the focus; the bar takes it back after.
+        selected(to)
+        const item = tabRepeater.itemAt(to)
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     implicitHeight: 80
     color: Theme.surface
 
@@ -34,8 +45,10 @@ Rectangle {
         width: Math.min(parent.width, Theme.maxContentWidth)
 
         Repeater {
+            id: tabRepeater
             model: bar.tabs
             delegate: NavBarItem {
+                id: navDelegate
                 required property var modelData
                 required property int index
                 objectName: "tab" + index
@@ -45,6 +58,8 @@ Rectangle {
                 selected: index === bar.currentIndex
                 badgeCount: modelData.badge ? bar.unread : 0
                 onClicked: bar.selected(index)
+                Keys.onLeftPressed: bar.step(navDelegate.index, navDelegate.mirrored ? 1 : -1)
+                Keys.onRightPressed: bar.step(navDelegate.index, navDelegate.mirrored ? -1 : 1)
             }
         }
     }

@@ -27,6 +27,12 @@ AbstractButton {
                                  : Theme.withAlpha(Theme.onSurface, navItem.pressed ? 0.12 : navItem.hovered ? 0.06 : 0)
             Behavior on color { ColorAnimation { duration: 150 } }
 
+            OmbrelFocusRing {
+                target: pill
+                controlRadius: pill.radius
+                visible: navItem.visualFocus
+            }
+
             Loader {
                 anchors.centerIn: parent
                 sourceComponent: navItem.tab.kind === "fa" ? faIcon : navItem.tab.kind === "xray" ? xrayIcon : materialIcon
@@ -90,4 +96,8 @@ AbstractButton {
             color: navItem.iconColor
         }
     }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: navItem.clicked()
+    Keys.onEnterPressed: navItem.clicked()
 }

@@ -58,4 +58,10 @@ Button {
             Behavior on opacity { NumberAnimation { duration: 120 } }
         }
     }
+
+    OmbrelFocusRing { controlRadius: 14 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

@@ -36,6 +36,10 @@ Control {
             opacity: !card.tappable ? 0 : tap.pressed ? 0.1 : card.hovered ? 0.04 : 0
             Behavior on opacity { NumberAnimation { duration: 120 } }
         }
+        OmbrelFocusRing {
+            target: card
+            controlRadius: 18
+        }
     }
 
     MouseArea {
@@ -47,5 +51,6 @@ Control {
     }
 
     Keys.onReturnPressed: if (tappable) tapAction()
+    Keys.onEnterPressed: if (tappable) tapAction()
     Keys.onSpacePressed: if (tappable) tapAction()
 }

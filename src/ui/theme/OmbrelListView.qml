@@ -6,8 +6,35 @@ import QtQuick
 // added after them, leaving an empty view until the list is rebuilt. Laying out after each
 // insertion keeps every pass to one. Moves and removals are left batched: a re-sort moves
 // hundreds of rows, and they do not trigger the fault.
+//
+// Page Up/Down, Home and End scroll it, whether the list or a control on one of its rows
+// has the keyboard focus (a row's unhandled keys reach the list).
 ListView {
     id: list
+
+    function scrollPage(pages) {
+        const top = originY
+        const bottom = originY + Math.max(0, contentHeight - height)
+        contentY = Math.max(top, Math.min(bottom, contentY + pages * height * 0.9))
+    }
+
+    Keys.onPressed: event => {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+            return
+        if (event.key === Qt.Key_PageDown)
+            scrollPage(1)
+        else if (event.key === Qt.Key_PageUp)
+            scrollPage(-1)
+        else if (event.key === Qt.Key_Home)
+            positionViewAtBeginning()
+        else if (event.key === Qt.Key_End)
+            positionViewAtEnd()
+        else
+            return
+        event.accepted = true
+    }
+
+    OmbrelFocusReveal { flickable: list }
 
     Connections {
         target: list.model

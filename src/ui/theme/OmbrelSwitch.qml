@@ -8,6 +8,9 @@ Switch {
     id: control
 
     hoverEnabled: true
+    // Return and Enter flip it as Space does.
+    Keys.onReturnPressed: { control.toggle(); control.toggled() }
+    Keys.onEnterPressed: { control.toggle(); control.toggled() }
     spacing: 12
     // Without a text the switch is as wide as its track, so it sits flush with the end of a
     // row; the text's room for the track is kept only when there is a text.
@@ -34,6 +37,12 @@ Switch {
             color: control.checked ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.6)
             Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
             Behavior on width { NumberAnimation { duration: 150 } }
+        }
+
+        OmbrelFocusRing {
+            target: control.indicator
+            controlRadius: control.indicator.radius
+            visible: control.visualFocus
         }
     }
 

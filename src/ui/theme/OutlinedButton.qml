@@ -33,4 +33,10 @@ Button {
             opacity: control.pressed ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
         }
     }
+
+    OmbrelFocusRing { controlRadius: 14 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

@@ -36,6 +36,8 @@ Flickable {
         event.accepted = true
     }
 
+    OmbrelFocusReveal { flickable: page }
+
     ScrollBar.vertical: ScrollBar {
         policy: page.contentHeight > page.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
     }

@@ -31,4 +31,10 @@ Button {
         opacity: control.pressed ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }
+
+    OmbrelFocusRing { controlRadius: height / 2 }
+
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

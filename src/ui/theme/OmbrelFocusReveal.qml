@@ -1,0 +1,41 @@
+import QtQuick
+
+// Scrolls a Flickable (a page, a list) so that a control inside it that takes the keyboard
+// focus is drawn whole: Tab may land on a row below the fold or on a row the list made
+// ahead of the viewport.
+Item {
+    id: reveal
+
+    required property Flickable flickable
+    property real margin: 8
+
+    function show(item) {
+        const f = flickable
+        if (!item || !f || !f.visible)
+            return
+        let up = item
+        while (up && up !== f.contentItem)
+            up = up.parent
+        if (!up)
+            return
+        const r = item.mapToItem(f.contentItem, 0, 0, item.width, item.height)
+        const top = f.originY
+        const bottom = f.originY + Math.max(0, f.contentHeight - f.height)
+        if (r.y - margin < f.contentY)
+            f.contentY = Math.max(top, r.y - margin)
+        else if (r.y + r.height + margin > f.contentY + f.height)
+            f.contentY = Math.min(bottom, Math.max(top, r.y + r.height + margin - f.height))
+    }
+
+    Connections {
+        target: reveal.Window.window
+        function onActiveFocusItemChanged() {
+            const w = reveal.Window.window
+            const item = w ? w.activeFocusItem : null
+            // Only a control the keyboard moved to: a click lands on what is already shown,
+            // and focus handed to a page or list on showing it must not scroll it.
+            if (item && item["visualFocus"] === true)
+                reveal.show(item)
+        }
+    }
+}
