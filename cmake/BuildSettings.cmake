@@ -1,6 +1,9 @@
 # Deployment settings. The defaults are development values that point at the
 # local catalogue service (tools/catalogue-server) on loopback; production builds
-# set them to the real service's hosts and keys with -D on the cmake command line.
+# set them to the real service's hosts and keys with -D on the cmake command line, and
+# -DOMBREL_RELEASE=ON, which refuses to configure while any development value is left.
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseGuard.cmake)
+option(OMBREL_RELEASE "Release build: refuse loopback addresses and the development keys" OFF)
 set(OMBREL_DEV_PORT 47180 CACHE STRING "Loopback port of the local catalogue service used by the defaults")
 set(OMBREL_CATALOGUE_HOSTS "127.0.0.1:${OMBREL_DEV_PORT};localhost:${OMBREL_DEV_PORT}"
     CACHE STRING "Built-in catalogue hosts (host[:port]), each becomes https://host/")
@@ -10,12 +13,12 @@ set(OMBREL_DOMAIN_FILE_URLS
 set(OMBREL_FALLBACK_LIST_URLS
     "http://127.0.0.1:${OMBREL_DEV_PORT}/static/domains.json;http://127.0.0.1:${OMBREL_DEV_PORT}/raw/domains.json"
     CACHE STRING "Addresses of the fallback domains.json lists")
-set(OMBREL_SIGNING_KEY "5f2b8c1e9d4a7f3b6e0c2d8a1f4b7e9c3a6d0f2b5e8c1a4d7f0b3e6c9a2d5f8b"
+set(OMBREL_SIGNING_KEY "${OMBREL_DEV_SIGNING_KEY}"
     CACHE STRING "64 hex digits shared with the service, used as HMAC key text")
-set(OMBREL_PAYLOAD_KEY "9e1c4f7a2d5b8e0c3f6a9d2b5e8c1f4a7d0b3e6c9f2a5d8b1e4c7f0a3d6b9e2c"
+set(OMBREL_PAYLOAD_KEY "${OMBREL_DEV_PAYLOAD_KEY}"
     CACHE STRING "64 hex digits, HKDF input keying material for list payloads")
 set(OMBREL_PAYLOAD_INFO "ombrel-list-1" CACHE STRING "13-character HKDF info label for list payloads")
-set(OMBREL_DOMAIN_KEY "0b7e4a1d8c5f2e9b6a3d0c7f4e1b8a5d2c9f6e3b0a7d4c1f8e5b2a9d6c3f0e7b"
+set(OMBREL_DOMAIN_KEY "${OMBREL_DEV_DOMAIN_KEY}"
     CACHE STRING "64 hex digits, AES-256 key of the encrypted domain file")
 set(OMBREL_CHANNEL_URL "https://t.me/ombrel_app" CACHE STRING "Telegram channel link")
 set(OMBREL_PRIVACY_URL "https://ombrel.app/privacy" CACHE STRING "Privacy policy link")
@@ -34,6 +37,10 @@ foreach(_k OMBREL_SIGNING_KEY OMBREL_PAYLOAD_KEY OMBREL_DOMAIN_KEY)
     message(FATAL_ERROR "${_k} must be 64 hexadecimal digits")
   endif()
 endforeach()
+
+if(OMBREL_RELEASE)
+  ombrel_release_guard()
+endif()
 
 function(_ombrel_cxx_list out value)
   set(items "")

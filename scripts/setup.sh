@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtqml-models qml6-module-qt-labs-platform
   qcoro-qt6-dev libssl-dev libqrencode-dev qtkeychain-qt6-dev
   qt6-httpserver-dev libqt6sql6-sqlite
-  fonts-roboto xdg-utils ccache
+  fonts-roboto fonts-noto-color-emoji xdg-utils ccache
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "app/initial_binding.h"
 #include "app/service_locator.h"
 #include "platform/pref_store.h"
+#include "platform/termination_signals.h"
 #include "self_test.h"
 #include "ui_setup.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setOrganizationName(QStringLiteral("Ombrel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ombrel"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/ombrel_logo.png")));
+    // Before anything can be pending: a logout or Ctrl+C then saves like closing the window.
+    TerminationSignals::install();
     const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
 
     StorageManager::init();

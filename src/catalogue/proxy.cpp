@@ -1,17 +1,20 @@
 #include "catalogue/proxy.h"
 
+#include "catalogue/display_text.h"
 #include "catalogue/mtproto_secret.h"
 #include "client/http_connection.h"
 #include "client/json_read.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 Proxy Proxy::fromMap(const QJsonObject &map) {
     Proxy p;
     p.id = json::requireInt(map, u"id"_s);
-    p.address = json::requireString(map, u"address"_s);
+    // Community lists hold user submissions: a host never carries reordering controls.
+    p.address = withoutBidiControls(json::requireString(map, u"address"_s));
     p.secret = json::requireString(map, u"secret"_s);
     // Any JSON type is taken by its text form; a proxy without a port cannot be used.
     const QJsonValue port = map.value(u"port"_s);
@@ -49,9 +52,22 @@ ProxyPage ProxyPage::fromMap(const QJsonObject &map) {
     return page;
 }
 
+namespace {
+
+// A value inside the link's query. What a host, port or secret normally holds (letters,
+// digits, - . _ ~, the colons and brackets of IPv6, base64's + / =) stays as it is, so links
+// and favourites keep their text; anything that could end the value or start another
+// (& # ? % blanks, controls, other scripts) is percent-encoded.
+QString queryValue(const QString &value) {
+    static const QByteArray kept = QByteArrayLiteral(":[]+/=@!$'()*,;");
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, kept));
+}
+
+} // namespace
+
 QString tgProxyLink(const QString &address, const QString &port, const QString &secret) {
-    return u"tg://proxy?server="_s + address + u"&port="_s + port + u"&secret="_s +
-           normalizeMtprotoSecret(secret);
+    return u"tg://proxy?server="_s + queryValue(address) + u"&port="_s + queryValue(port) + u"&secret="_s +
+           queryValue(normalizeMtprotoSecret(secret));
 }
 
 std::optional<QDateTime> parseIsoDateTime(const QString &text) {

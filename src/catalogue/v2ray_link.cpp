@@ -1,5 +1,7 @@
 #include "catalogue/v2ray_link.h"
 
+#include "catalogue/display_text.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -497,9 +499,25 @@ const QStringList &V2rayLink::knownSchemes() {
     return schemes;
 }
 
+namespace {
+
+// Names and hosts are shown on cards and in the history: no reordering controls.
+V2rayLink shownSafely(V2rayLink link) {
+    link.host = withoutBidiControls(std::move(link.host));
+    link.name = withoutBidiControls(std::move(link.name));
+    return link;
+}
+std::optional<V2rayLink> shownSafely(std::optional<V2rayLink> link) {
+    if (link)
+        *link = shownSafely(std::move(*link));
+    return link;
+}
+
+} // namespace
+
 V2rayLink V2rayLink::parse(const QString &text) {
     try {
-        return parseTrimmed(text.trimmed());
+        return shownSafely(parseTrimmed(text.trimmed()));
     } catch (...) {
         // Only an allocation failure can get here; the summary of nothing is still a link.
         return V2rayLink();
@@ -509,7 +527,7 @@ V2rayLink V2rayLink::parse(const QString &text) {
 std::optional<V2rayLink> V2rayLink::tryParse(const QString &text) {
     try {
         if (looksLikeJson(text))
-            return parseJson(QStringView(text).trimmed());
+            return shownSafely(parseJson(QStringView(text).trimmed()));
         const std::optional<QString> scheme = schemeOf(text);
         if (scheme && knownSchemes().contains(*scheme))
             return parse(text);
@@ -518,7 +536,7 @@ std::optional<V2rayLink> V2rayLink::tryParse(const QString &text) {
         if (scheme == kSsr) {
             const QString trimmed = text.trimmed();
             const qsizetype sep = trimmed.indexOf(kSchemeSep);
-            return parseSsr(QStringView(trimmed).mid(sep + kSchemeSep.size()));
+            return shownSafely(parseSsr(QStringView(trimmed).mid(sep + kSchemeSep.size())));
         }
     } catch (...) {
     }

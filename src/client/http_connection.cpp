@@ -7,8 +7,10 @@
 #include "client/json_read.h"
 #include "client/secure.h"
 #include "client/sqlite_db_provider.h"
+#include "client/token_flight.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -355,6 +357,18 @@ QCoro::Task<QString> httpConnection::sendUserInfo(const QString &key, const QStr
     co_return value;
 }
 
+namespace {
+
+// The outcome of a registration another caller started.
+QCoro::Task<QString> joinFlight(std::shared_ptr<TokenFlight> flight) {
+    co_await qCoro(flight.get(), &TokenFlight::done);
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return QString(flight->token);
+}
+
+} // namespace
+
 QCoro::Task<QString> httpConnection::_sessionToken() {
     if (m_token)
         co_return QString(*m_token); // a copy: QCoro moves from a non-const lvalue given to co_return
@@ -363,10 +377,28 @@ QCoro::Task<QString> httpConnection::_sessionToken() {
         m_token = *stored;
         co_return *stored;
     }
+    if (m_flight)
+        co_return co_await joinFlight(m_flight);
     const std::optional<QString> key = co_await SQLiteDbProvider::db()->getKey();
-    if (key && !key->isEmpty())
-        co_return co_await sendUserInfo(*key, QString(u""_s));
-    throw ApiException{u"no_device_key"_s, u"No local device key available yet"_s};
+    if (!key || key->isEmpty())
+        throw ApiException{u"no_device_key"_s, u"No local device key available yet"_s};
+    if (m_token)
+        co_return QString(*m_token); // set while the key was read
+    if (m_flight)                    // started while the key was read
+        co_return co_await joinFlight(m_flight);
+    const auto flight = std::make_shared<TokenFlight>();
+    m_flight = flight;
+    try {
+        flight->token = co_await sendUserInfo(*key, QString(u""_s));
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    if (m_flight == flight)
+        m_flight.reset();
+    Q_EMIT flight->done();
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return QString(flight->token);
 }
 
 // --- payloads --------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class TokenFlight;
 
 // Form fields in the order they are sent.
 using FormFields = QList<QPair<QString, QString>>;
@@ -97,7 +98,8 @@ public:
     // --- session ---
     // Registers `key`; stores and returns the token. Throws registration_failed without one.
     QCoro::Task<QString> sendUserInfo(const QString &key, const QString &specification);
-    // Memory, then the store, then re-registration with the stored device key.
+    // Memory, then the store, then re-registration with the stored device key. Callers
+    // arriving while a re-registration runs share it.
     QCoro::Task<QString> _sessionToken();
     std::optional<QString> token() const { return m_token; }
     // Forgets the in-memory token (the stored one stays); used at sign-out and by tests.
@@ -143,4 +145,5 @@ private:
     std::chrono::milliseconds m_pingTimeout = defaultPingTimeout;
     std::function<qint64()> m_clock;
     std::optional<QString> m_token;
+    std::shared_ptr<TokenFlight> m_flight; // the re-registration in progress, if any
 };

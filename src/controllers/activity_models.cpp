@@ -2,7 +2,6 @@
 
 #include "activity/format.h"
 #include "activity/link_label.h"
-#include "catalogue/v2ray_link.h"
 
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -11,7 +10,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case LabelRole:
-        return e.label;
+        return shownLabel(e.label, e.url);
     case UrlRole:
         return e.url;
     case KindRole:
@@ -27,7 +26,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const {
     case FavoriteRole:
         return m_favorites.contains(e.url);
     case IsV2rayRole:
-        return V2rayLink::isV2rayLink(e.url);
+        return isV2rayProfile(e.url);
     default:
         return {};
     }
@@ -53,7 +52,8 @@ void HistoryListModel::setFavorites(const QSet<QString> &favorites) {
 void HistoryListModel::retranslate() {
     if (rowCount() == 0)
         return;
-    Q_EMIT dataChanged(index(0), index(rowCount() - 1), {KindLabelRole, TimeAgoRole, SubtitleRole});
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1),
+                       {LabelRole, KindLabelRole, TimeAgoRole, SubtitleRole});
 }
 
 void FavoriteListModel::retranslate() {
@@ -75,7 +75,7 @@ QVariant FavoriteListModel::data(const QModelIndex &index, int role) const {
     case FavoriteRole:
         return true;
     case IsV2rayRole:
-        return V2rayLink::isV2rayLink(url);
+        return isV2rayProfile(url);
     default:
         return {};
     }

@@ -18,8 +18,7 @@ public:
         SubtitleRole,  // kind label · time ago
         DateTimeRole,  // local QDateTime
         FavoriteRole,  // the url is among the favourites
-        IsV2rayRole,   // a V2Ray profile (copied when tapped) rather than a Telegram
-                       // link
+        IsV2rayRole,   // isV2rayProfile(url): copied when tapped rather than opened
     };
     Q_ENUM(Role)
 

@@ -6,6 +6,7 @@
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/sqlite_db_provider.h"
+#include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"
 
@@ -92,6 +93,9 @@ QCoro::Task<> loadRewardedThenNews() {
         Static::rewardPr = std::move(rewarded);
         QList<News> news = co_await httpConnection::con()->loadNews();
         Static::news = std::move(news);
+        // The shell is usually up already: its badge and Messages list follow.
+        if (ServiceLocator::isRegistered<NewsController>())
+            NewsController::to()->takeStartupNews();
     } catch (...) {
         // Both lists keep what they held.
     }

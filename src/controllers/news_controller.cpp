@@ -43,6 +43,18 @@ void NewsController::seedFromStatic() {
     _recomputeUnread();
 }
 
+void NewsController::takeStartupNews() {
+    seedFromStatic();
+    if (m_shown)
+        markAllRead();
+}
+
+void NewsController::setShown(bool shown) {
+    m_shown = shown;
+    if (shown)
+        markAllRead();
+}
+
 qint64 NewsController::_lastRead() {
     if (!StorageManager::prefs)
         return 0;
@@ -71,7 +83,7 @@ QCoro::Task<> NewsController::markAllRead() {
     QPointer<NewsController> self(this);
     if (PrefStore *prefs = StorageManager::prefs) {
         // The store holds the mark in memory at once: the badge follows before the disk.
-        auto stored = prefs->setInt(lastReadKey, _maxId());
+        auto stored = prefs->setInt(lastReadKey, std::max(_lastRead(), _maxId()));
         _recomputeUnread();
         try {
             co_await std::move(stored);

@@ -55,7 +55,13 @@ public:
 
     // Takes the messages loaded at start (Static::news).
     Q_INVOKABLE void seedFromStatic();
-    // Stores the greatest id of the list as the read mark (which may lower it) and recounts.
+    // The boot's news arrived (often after the shell is up): takes them, and counts them
+    // read at once when the Messages page is on screen.
+    void takeStartupNews();
+    // The Messages page is on screen (or no longer); being shown marks everything read.
+    Q_INVOKABLE void setShown(bool shown);
+    // Raises the read mark to the greatest id of the list and recounts. The mark never goes
+    // down: an empty or failed list would otherwise make every old message unread again.
     QCoro::Task<> markAllRead();
     // Reloads from the service; a failed load empties the list.
     QCoro::Task<> refreshMessages();
@@ -83,4 +89,5 @@ private:
     NewsListModel m_messages;
     int m_unread = 0;
     int m_pulls = 0;
+    bool m_shown = false;
 };

@@ -6,6 +6,7 @@
 #include "services/in_app_notice_service.h"
 #include "services/url_openers.h"
 
+#include <QMetaMethod>
 #include <QUrl>
 
 namespace {
@@ -85,6 +86,8 @@ void Promotions::refresh() {
     m_home.setItems(home);
     if (had != hasHome())
         Q_EMIT hasHomeChanged();
+    // The start-up data usually arrives after the servers tab asked for its notice.
+    tryNotice();
 }
 
 QString Promotions::imageAddress(const QString &image) {
@@ -103,11 +106,34 @@ QVariantMap Promotions::noticeFields(const Ads &ad) {
 }
 
 void Promotions::showNoticeIfAny(QObject *context) {
-    if (m_noticeShown)
+    if (m_noticeShown || !context)
+        return;
+    watchNoticeView(context);
+    tryNotice();
+}
+
+void Promotions::watchNoticeView(QObject *view) {
+    if (m_noticeView == view)
+        return;
+    disconnect(m_noticeViewWatch);
+    m_noticeView = view;
+    // A view hidden now (another tab on top) gets the notice when it is shown again.
+    const QMetaObject *meta = view->metaObject();
+    const int changed = meta->indexOfSignal("visibleChanged()");
+    if (changed >= 0)
+        m_noticeViewWatch = connect(view, meta->method(changed), this,
+                                    metaObject()->method(metaObject()->indexOfSlot("tryNotice()")));
+}
+
+void Promotions::tryNotice() {
+    if (m_noticeShown || !m_noticeView)
         return;
     const std::optional<Ads> next = InAppNoticeService::nextUnseen();
-    if (!next || !AdsService::isMounted(context))
+    if (!next || !AdsService::isMounted(m_noticeView))
         return;
+    QObject *context = m_noticeView;
+    disconnect(m_noticeViewWatch);
+    m_noticeView = nullptr;
     m_noticeShown = true;
     m_notice = next;
     m_noticeOpened = false;

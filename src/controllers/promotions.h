@@ -62,9 +62,11 @@ public:
     PromotionListModel *homeModel() { return &m_home; }
     bool hasHome() const { return m_home.rowCount() > 0; }
 
-    // Shows the next unseen "popup" promotion, at most one per run, when `context` is still
-    // on screen: noticeRequested is emitted, and once the dialog reports noticeClosed the id
-    // is stored as seen. A dialog that never closes (the application quits) leaves it unseen.
+    // Shows the next unseen "popup" promotion, at most one per run, while `context` is on
+    // screen: noticeRequested is emitted, and once the dialog reports noticeClosed the id is
+    // stored as seen. A dialog that never closes (the application quits) leaves it unseen.
+    // When there is nothing to show yet the request stays with `context`: promotions that
+    // arrive later (refresh) are shown then, or when `context` is next shown.
     Q_INVOKABLE void showNoticeIfAny(QObject *context);
     // The notice dialog for `id` has closed, by any means.
     Q_INVOKABLE void noticeClosed(qint64 id);
@@ -92,13 +94,19 @@ Q_SIGNALS:
     // Show InAppNoticeDialog for `ad` (noticeFields) above `context`.
     void noticeRequested(QObject *context, const QVariantMap &ad);
 
+private Q_SLOTS:
+    void tryNotice();
+
 private:
+    void watchNoticeView(QObject *view);
     void open(QObject *context, const Ads &ad);
     QCoro::Task<> markSeenLater(qint64 id);
 
     PromotionListModel m_home;
     ImpressionSender m_sendImpression;
     std::optional<Ads> m_notice;
+    QPointer<QObject> m_noticeView; // the view waiting for a notice
+    QMetaObject::Connection m_noticeViewWatch;
     bool m_noticeShown = false;  // one notice per run
     bool m_noticeOpened = false; // its link was opened (and reported)
     bool m_noticeClosed = false; // its dialog closed, so it is stored as seen

@@ -193,6 +193,7 @@ std::span<const Entry> arabic() {
         {"activity.label.mtproto", "بروكسي MTProto"},
         {"activity.label.connection", "ملف تعريف اتصال"},
         {"activity.label.scheme", "ملف تعريف @label"},
+        {"mood.percent", "@percent٪"},
     };
     // clang-format on
     return table;

@@ -189,6 +189,7 @@ std::span<const Entry> english() {
         {"activity.label.mtproto", "MTProto proxy"},
         {"activity.label.connection", "Connection profile"},
         {"activity.label.scheme", "@label profile"},
+        {"mood.percent", "@percent%"},
     };
     // clang-format on
     return table;

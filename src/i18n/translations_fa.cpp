@@ -194,6 +194,7 @@ std::span<const Entry> persian() {
         {"activity.label.mtproto", "پروکسی MTProto"},
         {"activity.label.connection", "پروفایل اتصال"},
         {"activity.label.scheme", "پروفایل @label"},
+        {"mood.percent", "@percent٪"},
     };
     // clang-format on
     return table;

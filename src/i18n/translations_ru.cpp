@@ -189,6 +189,7 @@ std::span<const Entry> russian() {
         {"activity.label.mtproto", "Прокси MTProto"},
         {"activity.label.connection", "Профиль подключения"},
         {"activity.label.scheme", "Профиль @label"},
+        {"mood.percent", "@percent%"},
     };
     // clang-format on
     return table;

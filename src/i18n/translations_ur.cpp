@@ -193,6 +193,7 @@ std::span<const Entry> urdu() {
         {"activity.label.mtproto", "\u200fMTProto پراکسی"},
         {"activity.label.connection", "کنکشن پروفائل"},
         {"activity.label.scheme", "\u200f@label پروفائل"},
+        {"mood.percent", "@percent%"},
     };
     // clang-format on
     return table;

@@ -94,10 +94,16 @@ QString PrefStore::defaultPath() {
 
 void PrefStore::load() {
     QFile f(m_path);
-    if (!f.exists())
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
         return;
-    if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("preferences: cannot read %s: %s", qPrintable(m_path), qPrintable(f.errorString()));
+    if (info.isDir()) {
+        m_openError = QStringLiteral("%1 is a folder, not a file").arg(m_path);
+    } else if (!f.open(QIODevice::ReadOnly)) {
+        m_openError = QStringLiteral("%1 cannot be read: %2").arg(m_path, f.errorString());
+    }
+    if (!m_openError.isEmpty()) {
+        qWarning("preferences: %s; nothing is saved this run", qPrintable(m_openError));
         return;
     }
     QJsonParseError err{};
@@ -123,7 +129,12 @@ void PrefStore::load() {
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto v = decode(it.value()))
             m_values.insert(it.key(), *v);
+        else
+            m_kept.insert(it.key(), it.value());
     }
+    if (!m_kept.isEmpty())
+        qWarning("preferences: %lld entries of %s have a shape this version does not read; kept as they are",
+                 qlonglong(m_kept.size()), qPrintable(m_path));
 }
 
 bool PrefStore::flush() {
@@ -132,8 +143,8 @@ bool PrefStore::flush() {
     if (!m_dirty)
         return true;
 
-    QString error;
-    const bool ok = writeFile(&error);
+    QString error = m_openError;
+    const bool ok = error.isEmpty() && writeFile(&error);
     if (ok) {
         ++m_writeCount;
         m_dirty = false;
@@ -145,7 +156,8 @@ bool PrefStore::flush() {
         if (!m_failing)
             qWarning("preferences: cannot write %s: %s", qPrintable(m_path), qPrintable(error));
         m_failing = true;
-        m_retryTimer.start();
+        if (m_openError.isEmpty())
+            m_retryTimer.start();
     }
     Q_EMIT saved();
     resumeWaiters(ok ? QString() : QStringLiteral("cannot write %1: %2").arg(m_path, error));
@@ -153,7 +165,7 @@ bool PrefStore::flush() {
 }
 
 bool PrefStore::writeFile(QString *error) const {
-    QJsonObject root;
+    QJsonObject root = m_kept;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         root.insert(it.key(), encode(it.value()));
     const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Compact);
@@ -204,6 +216,7 @@ void PrefStore::resumeWaiters(const QString &failure) {
 }
 
 QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {
+    m_kept.remove(key);
     if (!value.isValid())
         m_values.remove(key);
     else

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,8 +31,9 @@ class PrefStore : public QObject {
     Q_OBJECT
 public:
     // Opens (or creates) the store at `path`. A file that cannot be parsed is renamed
-    // aside and the store starts empty; a folder or file that cannot be created leaves
-    // a store that works in memory and reports write failures on the log.
+    // aside and the store starts empty; a file that exists but cannot be read leaves a
+    // store that works in memory, never writes and reports `openError`; a folder or file
+    // that cannot be created reports write failures on the log.
     explicit PrefStore(const QString &path, QObject *parent = nullptr);
     ~PrefStore() override;
 
@@ -64,6 +66,12 @@ public:
     int writeCount() const { return m_writeCount; }
     // Where a corrupt file was moved at open, or empty.
     QString quarantinedPath() const { return m_quarantined; }
+    // Why the file at `path` could not be opened (a folder in its place, no permission), or
+    // empty. While set the store never writes that file, so that what it holds is not lost
+    // to an empty store, and every awaited write fails.
+    QString openError() const { return m_openError; }
+    // Entries whose stored shape this version does not know; written back unchanged.
+    QStringList keptKeys() const { return m_kept.keys(); }
 
 Q_SIGNALS:
     void saved();
@@ -94,6 +102,8 @@ private:
 
     QString m_path;
     QString m_quarantined;
+    QString m_openError;
+    QJsonObject m_kept; // unknown shapes, as read; a key written anew leaves it
     QHash<QString, QVariant> m_values;
     QTimer m_timer;
     QTimer m_retryTimer;

@@ -13,7 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -71,6 +79,25 @@ template <class Fn> void forEachStoredSample(QStringView text, Fn &&fn) {
     }
 }
 
+// How long ago the kernel saw the TCP handshake of `socket` complete, in milliseconds; 0 when
+// it cannot tell. Below a few clock ticks the figure is noise and the socket's own report
+// is the better stamp.
+qint64 msSinceHandshake(qintptr socket) {
+#ifdef Q_OS_LINUX
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (socket < 0 || ::getsockopt(int(socket), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < socklen_t(offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv))
+        return 0;
+    // Set when the handshake's answer arrived; a later answer without data leaves it.
+    const qint64 since = info.tcpi_last_data_recv;
+    return since > 8 ? since : 0;
+#else
+    Q_UNUSED(socket);
+    return 0;
+#endif
+}
+
 } // namespace
 
 ServerQualityService::ServerQualityService(QObject *parent) : QObject(parent) {}
@@ -122,9 +149,22 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
         co_return std::nullopt;
 
     const QDeadlineTimer deadline(m_probeTimeout);
-    QElapsedTimer stopwatch;
-    stopwatch.start();
     QTcpSocket socket;
+    // Stamped where the socket reports its steps, not where this coroutine resumes: the event
+    // loop may be busy (a screen being built) long after the handshake ended, and that time
+    // is not the network's.
+    QElapsedTimer connecting;
+    std::optional<qint64> connectMs;
+    // Connected before the wait below, so it runs first on every change.
+    QObject::connect(
+        &socket, &QAbstractSocket::stateChanged, &socket, [&](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::ConnectingState && !connecting.isValid()) {
+                connecting.start();
+            } else if (state == QAbstractSocket::ConnectedState) {
+                const qint64 heard = connecting.isValid() ? connecting.elapsed() : 0;
+                connectMs = std::max<qint64>(0, heard - msSinceHandshake(socket.socketDescriptor()));
+            }
+        });
     socket.connectToHost(host, quint16(portNumber));
     // Waiting on state changes (rather than on connected() alone) ends a refused or
     // unresolvable attempt as soon as the socket gives up.
@@ -138,9 +178,10 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
         if (!changed && socket.state() != QAbstractSocket::ConnectedState)
             co_return std::nullopt;
     }
-    const auto elapsed = stopwatch.elapsed();
     socket.abort();
-    co_return int(std::min<qint64>(elapsed, std::numeric_limits<int>::max()));
+    if (!connectMs)
+        co_return std::nullopt;
+    co_return int(std::min<qint64>(*connectMs, std::numeric_limits<int>::max()));
 }
 
 QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(QString host, QString port) {
@@ -161,12 +202,19 @@ QCoro::Task<> ServerQualityService::record(QString host, QString port, std::opti
     PrefStore *prefs = StorageManager::prefs;
     if (!prefs)
         co_return;
+    if (!recordable(host, port)) {
+        qWarning("quality: not keeping the history of a %lld-character address",
+                 qlonglong(host.size() + port.size()));
+        co_return;
+    }
 
     QList<QualitySample> samples = historyFor(host, port);
     const QDateTime at = now();
     samples.append(QualitySample{at, latencyMs});
 
     const qint64 cutoff = at.toMSecsSinceEpoch() - maxAgeSecs * 1000;
+    if (!std::exchange(m_pruned, true))
+        pruneStale(prefs, cutoff);
     samples.removeIf([cutoff](const QualitySample &s) { return s.at.toMSecsSinceEpoch() <= cutoff; });
     if (samples.size() > maxSamples)
         samples.remove(0, samples.size() - maxSamples);
@@ -178,6 +226,27 @@ QCoro::Task<> ServerQualityService::record(QString host, QString port, std::opti
     QCoro::Task<> write = prefs->setString(key, text);
     Q_EMIT historyChanged(keyFor(host, port));
     co_await std::move(write);
+}
+
+void ServerQualityService::pruneStale(PrefStore *prefs, qint64 cutoffMs) {
+    const QString prefix = prefKeyFor(QString(), QString()).chopped(1);
+    int dropped = 0;
+    for (const QString &key : prefs->keys()) {
+        if (!key.startsWith(prefix))
+            continue;
+        const std::optional<QString> text = prefs->getString(key);
+        qint64 newest = std::numeric_limits<qint64>::min();
+        if (text)
+            forEachStoredSample(*text,
+                                [&newest](qint64 minutes, int) { newest = std::max(newest, minutes); });
+        // Kept only while a sample is inside the window; an unreadable history holds none.
+        if (text && newest != std::numeric_limits<qint64>::min() && newest * 60000 > cutoffMs)
+            continue;
+        prefs->remove(key); // written with the next save
+        ++dropped;
+    }
+    if (dropped > 0)
+        qInfo("quality: dropped %d histories not updated in 14 days", dropped);
 }
 
 QList<QualitySample> ServerQualityService::historyFor(const QString &host, const QString &port) const {

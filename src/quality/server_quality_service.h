@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class PrefStore;
+
 // One stored probe of a host and port.
 struct QualitySample {
     Q_GADGET
@@ -76,6 +78,14 @@ public:
     // The registered instance, registering a new one first when there is none.
     static ServerQualityService *instance();
 
+    // Longest host (a DNS name's limit) and port text whose history is kept: every history
+    // is a key of the preference file, and the catalogue decides what these texts hold.
+    static constexpr int maxHostLength = 253;
+    static constexpr int maxPortLength = 5;
+    static bool recordable(const QString &host, const QString &port) {
+        return !host.isEmpty() && host.size() <= maxHostLength && port.size() <= maxPortLength;
+    }
+
     static QString keyFor(const QString &host, const QString &port) { return host + QLatin1Char(':') + port; }
     static QString prefKeyFor(const QString &host, const QString &port) {
         return QStringLiteral("quality.") + keyFor(host, port);
@@ -88,12 +98,16 @@ public:
     static QString formatHistory(const QList<QualitySample> &samples);
 
     // Coroutines take their texts by value: a caller's record may be gone before they end.
-    // Milliseconds for name resolution plus the TCP handshake, or none on any failure.
+    // Milliseconds of the TCP handshake (from the socket starting to connect to the handshake's
+    // end, as the socket or the kernel stamps them), or none on any failure. Name resolution
+    // and a busy event loop are not counted.
     QCoro::Task<std::optional<int>> probe(QString host, QString port);
     QCoro::Task<std::optional<int>> probeAndRecord(QString host, QString port);
     // Appends one sample (none = failure) and rewrites the stored history, trimmed to the
     // newest 24 samples of the last 14 days. The in-memory store is updated before the
-    // first suspension; the task completes once the value is on disk.
+    // first suspension; the task completes once the value is on disk. Nothing is recorded
+    // for a host or port that is not `recordable`. The first record of a run also drops the
+    // histories of servers not probed within the last 14 days.
     QCoro::Task<> record(QString host, QString port, std::optional<int> latencyMs);
 
     QList<QualitySample> historyFor(const QString &host, const QString &port) const;
@@ -125,12 +139,14 @@ Q_SIGNALS:
     void probeFinished(const QString &key, const QVariant &latencyMs);
 
 private:
+    void pruneStale(PrefStore *prefs, qint64 cutoffMs);
     static std::optional<QString> storedText(const QString &host, const QString &port);
     QCoro::Task<> runProbe(QString host, QString port);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
     std::function<QDateTime()> m_clock;
     std::chrono::milliseconds m_probeTimeout = defaultProbeTimeout;
+    bool m_pruned = false;
 };
 
 Q_DECLARE_METATYPE(QualitySample)

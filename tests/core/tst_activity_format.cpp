@@ -125,6 +125,104 @@ private Q_SLOTS:
         QCOMPARE(labelForUrl(url), link->historyLabel());
         QVERIFY(!labelForUrl(url).endsWith(" profile"));
     }
+
+    // A tap on a history or favourite row opens Telegram links and web pages and copies
+    // every other profile, also those the V2Ray list serves but the parser does not list.
+    void tapsCopyEveryV2rayProfile_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("copied");
+        const QString ssr =
+            "ssr://" + QString::fromLatin1(
+                           QByteArray("h.example:8388:origin:aes-256-cfb:plain:cHc/"
+                                      "?remarks=")
+                               .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QTest::newRow("tg proxy") << "tg://proxy?server=1.2.3.4&port=443&secret=ee" << false;
+        QTest::newRow("tg socks") << "tg://socks?server=h&port=1080" << false;
+        QTest::newRow("web proxy link") << "https://t.me/proxy?server=p.example&port=443" << false;
+        QTest::newRow("web page") << "https://example.com/a" << false;
+        QTest::newRow("no scheme") << "hello" << false;
+        QTest::newRow("vmess") << "vmess://not-base64!!" << true;
+        QTest::newRow("vless with proxy? in a parameter") << "vless://id@h:443?path=/proxy?x=1" << true;
+        QTest::newRow("ssr that decodes") << ssr << true;
+        QTest::newRow("ssr that does not decode") << "ssr://not base64!:443" << true;
+        QTest::newRow("wireguard") << "wireguard://key@10.0.0.1:51820?publickey=k#WG" << true;
+        QTest::newRow("socks5") << "socks5://u:p@h:1080" << true;
+        QTest::newRow("json configuration") << R"({"outbounds":[{"protocol":"wireguard"}]})" << true;
+    }
+    void tapsCopyEveryV2rayProfile() {
+        QFETCH(QString, url);
+        QFETCH(bool, copied);
+        QCOMPARE(isV2rayProfile(url), copied);
+    }
+
+    // A stored label worded in one language reads in the current one; labels that are no
+    // words (hosts, the parser's labels) and labels from elsewhere stay as stored.
+    void storedLabelsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("storedIn"); // the language the entry was recorded in
+        QTest::addColumn<QString>("stored");   // empty: labelForUrl in `storedIn`
+        QTest::addColumn<QString>("shownIn");
+        QTest::addColumn<QString>("shown"); // empty: labelForUrl in `shownIn`
+        QTest::newRow("scheme label, en to fa") << "ssr://not base64!:443"
+                                                << "en"
+                                                << ""
+                                                << "fa"
+                                                << "";
+        QTest::newRow("scheme label, fa to en") << "wireguard://k@h:1"
+                                                << "fa"
+                                                << ""
+                                                << "en"
+                                                << "WIREGUARD profile";
+        QTest::newRow("scheme with digits, en to ar") << "socks5://x"
+                                                      << "en"
+                                                      << ""
+                                                      << "ar"
+                                                      << "";
+        QTest::newRow("connection label, ru to ur") << "averyverylongscheme://x"
+                                                    << "ru"
+                                                    << ""
+                                                    << "ur"
+                                                    << "";
+        QTest::newRow("mtproto label, en to ru") << "tg://proxy?port=443"
+                                                 << "en"
+                                                 << ""
+                                                 << "ru"
+                                                 << "";
+        QTest::newRow("host label stays") << "tg://proxy?server=1.2.3.4&port=443"
+                                          << "en"
+                                          << ""
+                                          << "fa"
+                                          << "1.2.3.4:443";
+        QTest::newRow("parser label stays")
+            << "vless://id@h.example:443"
+            << "fa"
+            << ""
+            << "en" << V2rayLink::parse("vless://id@h.example:443").historyLabel();
+        QTest::newRow("other stored text stays") << "socks5://x"
+                                                 << "en"
+                                                 << "My socks"
+                                                 << "fa"
+                                                 << "My socks";
+    }
+    void storedLabelsFollowTheLanguage() {
+        QFETCH(QString, url);
+        QFETCH(QString, storedIn);
+        QFETCH(QString, stored);
+        QFETCH(QString, shownIn);
+        QFETCH(QString, shown);
+        AppTranslations::setLanguage(storedIn);
+        if (stored.isEmpty())
+            stored = labelForUrl(url);
+        AppTranslations::setLanguage(shownIn);
+        const bool reworded = shown.isEmpty();
+        if (reworded)
+            shown = labelForUrl(url);
+        const QString result = shownLabel(stored, url);
+        AppTranslations::setLanguage("en");
+        // A row that expects rewording must really cross two wordings.
+        QVERIFY(!reworded || shown != stored);
+        QCOMPARE(result, shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestActivityFormat)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void inspectStandardInput();
     void badCommand_data();
     void badCommand();
+    void unreadableInputOrLostOutputFails_data();
+    void unreadableInputOrLostOutputFails();
 };
 
 void TestCli::initTestCase() {
@@ -180,6 +182,33 @@ void TestCli::badCommand() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains("Usage: ombrel-cli inspect"), run.err.constData());
+}
+
+// Nothing read or nothing written must not look like success to a script.
+void TestCli::unreadableInputOrLostOutputFails_data() {
+    QTest::addColumn<QString>("shellCommand");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("input is a directory")
+        << u"exec \"$0\" inspect < /"_s << QByteArray("Cannot read standard input");
+    QTest::newRow("input closed") << u"exec \"$0\" inspect <&-"_s << QByteArray("Cannot read standard input");
+    QTest::newRow("full disk, argument")
+        << u"exec \"$0\" inspect vless://h:443 > /dev/full"_s << QByteArray("Cannot write standard output");
+    QTest::newRow("full disk, input")
+        << u"echo vless://h:443 | \"$0\" inspect > /dev/full"_s << QByteArray("Cannot write standard output");
+}
+
+void TestCli::unreadableInputOrLostOutputFails() {
+    QFETCH(QString, shellCommand);
+    QFETCH(QByteArray, message);
+    if (!QFileInfo::exists(u"/dev/full"_s))
+        QSKIP("no /dev/full here");
+    QProcess p;
+    p.start(u"/bin/sh"_s, {u"-c"_s, shellCommand, cliPath()});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(message), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

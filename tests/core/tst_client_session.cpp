@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <vector>
+
 namespace {
 
 // A keyring whose behaviour each test sets.
@@ -45,6 +47,24 @@ private:
     }
     QTimer m_never;
 };
+
+// Three authorised calls started together, as the start-up does (ads, news, version); the
+// outcome of each: "ok" or the error code.
+QCoro::Task<QStringList> threeCallsAtOnce(httpConnection *con) {
+    std::vector<QCoro::Task<QJsonValue>> calls;
+    for (const QString path : {QStringLiteral("ads"), QStringLiteral("news"), QStringLiteral("version")})
+        calls.push_back(con->_post(path, {}));
+    QStringList outcomes;
+    for (QCoro::Task<QJsonValue> &call : calls) {
+        try {
+            co_await std::move(call);
+            outcomes << QStringLiteral("ok");
+        } catch (const ApiException &e) {
+            outcomes << e.code;
+        }
+    }
+    co_return outcomes;
+}
 
 CannedReply registrationReply(const QByteArray &data) {
     return CannedReply::json(R"({"success":true,"data":)" + data + "}");
@@ -187,6 +207,50 @@ private Q_SLOTS:
         QCOMPARE(server.requests[2].header("Authorization"), QByteArray("Bearer fresh"));
         QCOMPARE(fixture.prefs()->getString("sessionToken"), std::optional<QString>("fresh"));
         QCOMPARE(fixture.prefs()->getString("deviceId"), std::optional<QString>("device-1"));
+    }
+
+    // A service that keeps one token per device refuses all but the newest: callers that
+    // need a token while a registration runs share it.
+    void concurrentCallersShareOneRegistration_data() {
+        QTest::addColumn<bool>("registrationWorks");
+        QTest::newRow("registered") << true;
+        QTest::newRow("refused") << false;
+    }
+    void concurrentCallersShareOneRegistration() {
+        QFETCH(bool, registrationWorks);
+        TestHttpServer server;
+        int registrations = 0;
+        server.setHandler([&](const RecordedRequest &r) {
+            if (r.path == "/api/users") {
+                ++registrations;
+                return registrationWorks
+                           ? registrationReply("{\"token\":\"fresh" + QByteArray::number(registrations) +
+                                               "\"}")
+                           : CannedReply::json(
+                                 R"({"success":false,"error":{"code":"banned","message":"No"}})", 403);
+            }
+            return CannedReply::json(R"({"success":true,"data":[]})");
+        });
+        ClientFixture fixture(server.baseUrl());
+        fixture.storeDeviceKey("device-1");
+        httpConnection *con = httpConnection::con();
+
+        for (int round = 1; round <= 2; ++round) {
+            con->clearToken();
+            fixture.storeSessionToken("");
+            const auto outcome = runTask(threeCallsAtOnce(con));
+            QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+            const QString expected = registrationWorks ? QStringLiteral("ok") : QStringLiteral("banned");
+            QCOMPARE(*outcome.value, QStringList({expected, expected, expected}));
+            QCOMPARE(registrations, round);
+            if (registrationWorks) {
+                const QByteArray bearer = "Bearer fresh" + QByteArray::number(round);
+                int authorised = 0;
+                for (const RecordedRequest &r : server.requests)
+                    authorised += r.path != "/api/users" && r.header("Authorization") == bearer;
+                QCOMPARE(authorised, 3);
+            }
+        }
     }
 
     void sendUserInfo_registersUnsignedByTokenAndStores() {

@@ -123,12 +123,12 @@ private Q_SLOTS:
         QCOMPARE(server.requests.last().path, QByteArray("/api/news"));
     }
 
-    void aFailedPullEmptiesTheListAndLowersTheMark() {
+    void aFailedPullEmptiesTheListAndKeepsTheMark() {
         TestHttpServer server;
         bool failing = true;
         server.setHandler([&failing](const RecordedRequest &) {
             return failing ? CannedReply::json(R"({"success":true,"data":{}})")
-                           : CannedReply::json(newsAnswer({3, 8}));
+                           : CannedReply::json(newsAnswer({3, 8, 12}));
         });
         ClientFixture fixture(server.baseUrl());
         fixture.storeSessionToken("token");
@@ -142,12 +142,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!controller.refreshing());
         QVERIFY(controller.messages().isEmpty());
         QVERIFY(Static::news.isEmpty());
-        QCOMPARE(lastRead(), std::optional<qint64>(0));
+        QCOMPARE(lastRead(), std::optional<qint64>(9));
         QCOMPARE(controller.unread(), 0);
 
+        // Only what is newer than the kept mark counts as unread.
         failing = false;
         QCoro::waitFor(controller.refreshMessages());
-        QCOMPARE(controller.unread(), 2);
+        QCOMPARE(controller.unread(), 1);
     }
 
     void anUnreachableServiceEmptiesTheList() {

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -306,16 +310,61 @@ private Q_SLOTS:
         QCOMPARE(readAll(kept[0]), content);
     }
 
-    // One odd entry (hand edit, older format) costs that entry only.
-    void malformedEntryDroppedOthersKept() {
+    // One odd entry (hand edit, another version's format) is not read, and not lost either:
+    // later saves write it back as it was, until the key is written anew.
+    void malformedEntryKeptAsItWas() {
         writeAll(m_path, "{\"ok\":{\"t\":\"b\",\"v\":true},\"num\":{\"t\":\"i\",\"v\":12},\"bare\":5,"
                          "\"list\":{\"t\":\"l\",\"v\":[\"a\",1]},\"s\":{\"t\":\"s\",\"v\":\"x\"}}");
-        PrefStore s(m_path);
-        QVERIFY(s.quarantinedPath().isEmpty());
-        QCOMPARE(s.getBool("ok"), true);
-        QCOMPARE(s.getString("s"), QString("x"));
-        for (const char *k : {"num", "bare", "list"})
-            QVERIFY2(!s.contains(k), k);
+        {
+            PrefStore s(m_path);
+            QVERIFY(s.quarantinedPath().isEmpty());
+            QCOMPARE(s.getBool("ok"), true);
+            QCOMPARE(s.getString("s"), QString("x"));
+            for (const char *k : {"num", "bare", "list"})
+                QVERIFY2(!s.contains(k), k);
+            QStringList kept = s.keptKeys();
+            kept.sort();
+            QCOMPARE(kept, QStringList({"bare", "list", "num"}));
+            s.setSaveDelay(0);
+            QCoro::waitFor(s.setString("s", "y"));
+            QCoro::waitFor(s.setInt("num", 13));
+        }
+        const QJsonObject onDisk = QJsonDocument::fromJson(readAll(m_path)).object();
+        QCOMPARE(onDisk.value("bare"), QJsonValue(5));
+        QCOMPARE(onDisk.value("list").toObject().value("v").toArray().size(), 2);
+        PrefStore again(m_path);
+        QCOMPARE(again.getString("s"), QString("y"));
+        QCOMPARE(again.getInt("num"), 13);
+        QCOMPARE(again.keptKeys().size(), 2);
+    }
+
+    // A store that could not be read must not be replaced by an empty one: nothing is
+    // written, every awaited write fails, and the reason names the file.
+    void unreadableStoreIsNeverOverwritten() {
+        QVERIFY(QDir().mkpath(m_path)); // a folder where the file belongs
+        writeAll(m_path + "/inside", "the user's own");
+        for (int run = 0; run < 2; ++run) {
+            PrefStore s(m_path);
+            s.setSaveDelay(0);
+            QVERIFY(s.openError().contains(m_path));
+            bool resumed = false;
+            bool failed = false;
+            auto writer = [&]() -> QCoro::Task<> {
+                try {
+                    co_await s.setBool("isInstall", true);
+                } catch (const PrefWriteError &) {
+                    failed = true;
+                }
+                resumed = true;
+            };
+            writer();
+            QTRY_VERIFY(resumed);
+            QVERIFY(failed);
+            QCOMPARE(s.getBool("isInstall"), true); // the run goes on in memory
+            QVERIFY(!s.flush());
+        }
+        QVERIFY(QFileInfo(m_path).isDir());
+        QCOMPARE(readAll(m_path + "/inside"), QByteArray("the user's own"));
     }
 
     void ownerOnlyPermissions() {

@@ -1,5 +1,6 @@
 // MTProto proxy records and pages as the service sends them, the secret normalisation
 // and the tg://proxy link.
+#include "catalogue/display_text.h"
 #include "catalogue/mtproto_secret.h"
 #include "catalogue/proxy.h"
 #include "client/errors.h"
@@ -9,6 +10,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -186,10 +190,53 @@ private Q_SLOTS:
             << "443"
             << "ee0123456789abcdef0123456789abcdef"
             << "tg://proxy?server=p.example&port=443&secret=0123456789abcdef0123456789abcdef";
-        QTest::newRow("values inserted as stored") << "2001:db8::1"
-                                                   << "8 443"
-                                                   << "dd&x"
-                                                   << "tg://proxy?server=2001:db8::1&port=8 443&secret=dd&x";
+        QTest::newRow("ordinary values unchanged")
+            << "2001:db8::1"
+            << "8443"
+            << "dd0123+/="
+            << "tg://proxy?server=2001:db8::1&port=8443&secret=dd0123+/=";
+        QTest::newRow("separators encoded")
+            << "1.2.3.4&server=6.6.6.6"
+            << "8 443"
+            << "dd&x"
+            << "tg://proxy?server=1.2.3.4%26server=6.6.6.6&port=8%20443&secret=dd%26x";
+        QTest::newRow("fragment encoded") << "h#frag"
+                                          << "443"
+                                          << "dd00"
+                                          << "tg://proxy?server=h%23frag&port=443&secret=dd00";
+    }
+
+    // Whatever a community list holds, the link carries exactly the three values given.
+    void linkValuesReadBackExactly_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("second server") << "1.2.3.4&server=6.6.6.6"
+                                       << "443";
+        QTest::newRow("fragment") << "h#frag"
+                                  << "443&secret=ee";
+        QTest::newRow("percent") << "a%26b"
+                                 << "%34%34%33";
+        QTest::newRow("other scripts") << QString::fromUtf8("\u0645\u062b\u0627\u0644.example") << "443";
+    }
+    void linkValuesReadBackExactly() {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QString link = tgProxyLink(address, port, QStringLiteral("dd00"));
+        link.replace(QStringLiteral("tg://"), QStringLiteral("https://tg/"));
+        const QUrlQuery query{QUrl(link)};
+        QCOMPARE(query.allQueryItemValues(QStringLiteral("server"), QUrl::FullyDecoded),
+                 QStringList{address});
+        QCOMPARE(query.allQueryItemValues(QStringLiteral("port"), QUrl::FullyDecoded), QStringList{port});
+        QCOMPARE(query.allQueryItemValues(QStringLiteral("secret"), QUrl::FullyDecoded), QStringList{"dd00"});
+    }
+
+    void addressesLoseReorderingControls() {
+        QJsonObject map{{"id", 1},          {"address", QString::fromUtf8("\u202Egro.elpmaxe\u2066")},
+                        {"secret", "dd00"}, {"port", 443},
+                        {"percent", 5},     {"generation", "g"}};
+        QCOMPARE(Proxy::fromMap(map).address, QStringLiteral("gro.elpmaxe"));
+        QCOMPARE(withoutBidiControls(QString::fromUtf8("a\u200Fb\u061Cc\u202Ad")), QStringLiteral("abcd"));
+        QCOMPARE(withoutBidiControls(QStringLiteral("plain.example")), QStringLiteral("plain.example"));
     }
     void tgLink() {
         QFETCH(QString, address);

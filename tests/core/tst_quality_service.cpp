@@ -3,6 +3,7 @@
 #include "quality/server_quality_service.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -194,6 +195,53 @@ private Q_SLOTS:
         QCoro::waitFor(a);
         QCoro::waitFor(b);
         QCOMPARE(stored("h", "1"), QString("28928160:10,28928160:20"));
+    }
+
+    // The catalogue decides what addresses hold; a 5 MB host must not become a 5 MB key
+    // of the preference file.
+    void overlongAddressesAreNotRecorded_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("longest DNS name") << QString(253, QLatin1Char('a')) << "443" << true;
+        QTest::newRow("one past") << QString(254, QLatin1Char('a')) << "443" << false;
+        QTest::newRow("megabytes") << QString(5 << 20, QLatin1Char('a')) << "443" << false;
+        QTest::newRow("long port") << "203.0.113.7"
+                                   << "443443" << false;
+        QTest::newRow("empty host") << ""
+                                    << "443" << false;
+    }
+    void overlongAddressesAreNotRecorded() {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(bool, kept);
+        QCoro::waitFor(m_service->record(host, port, 120));
+        QCOMPARE(prefs().contains(ServerQualityService::prefKeyFor(host, port)), kept);
+        QCOMPARE(prefs().keys().size(), kept ? 1 : 0);
+        QFile file(prefs().path());
+        QVERIFY(!file.exists() || file.size() < 4096);
+    }
+
+    // Histories of servers the catalogue no longer lists would otherwise stay for ever.
+    void historiesOutsideTheWindowArePruned() {
+        const qint64 day = 24 * 60;
+        store("gone", "443", QStringLiteral("%1:80").arg(jan1 - 15 * day));
+        store("recent", "443", QStringLiteral("%1:80,%2:-1").arg(jan1 - 20 * day).arg(jan1 - 13 * day));
+        store("unreadable", "443", QStringLiteral("x"));
+        QCoro::waitFor(prefs().setString(QStringLiteral("theme"), QStringLiteral("Dark")));
+
+        for (int round = 0; round < 2; ++round) {
+            QCoro::waitFor(m_service->record("fresh", "443", 90));
+            QVERIFY(!prefs().contains(ServerQualityService::prefKeyFor("gone", "443")));
+            QVERIFY(!prefs().contains(ServerQualityService::prefKeyFor("unreadable", "443")));
+            QVERIFY(prefs().contains(ServerQualityService::prefKeyFor("recent", "443")));
+            QCOMPARE(stored("fresh", "443").count(QLatin1Char(',')), round);
+            QCOMPARE(prefs().getString(QStringLiteral("theme")).value_or(QString()), QStringLiteral("Dark"));
+        }
+        QVERIFY(prefs().flush());
+        PrefStore reread(prefs().path());
+        QVERIFY(!reread.contains(ServerQualityService::prefKeyFor("gone", "443")));
+        QVERIFY(reread.contains(ServerQualityService::prefKeyFor("recent", "443")));
     }
 
     void withoutStoreEverythingIsEmpty() {

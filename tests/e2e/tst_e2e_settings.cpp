@@ -21,6 +21,7 @@
 #include "test_http_server.h"
 #include "ui_setup.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -35,6 +36,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 
@@ -109,16 +111,31 @@ class TestSettingsScreens : public QObject {
             return findObject(in->property("popupItem").value<QObject *>(), name);
         return nullptr;
     }
+    // Every look-up here expects the object: a missing one ends the test with its name
+    // instead of a null pointer dereferenced later.
     template <class T = QQuickItem> static T *find(QObject *in, const QString &name) {
-        return qobject_cast<T *>(findObject(in, name));
+        T *found = qobject_cast<T *>(findObject(in, name));
+        if (!found) {
+            const QString message = QStringLiteral("no %1 found").arg(name);
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+            throw std::runtime_error(message.toStdString());
+        }
+        return found;
     }
 
     // The same, once a view has made the delegate that holds it (views build delegates on
-    // their next layout pass); a safety net, not a timing check.
+    // their next layout pass). Bounded by time, not by a count of tries, so a loaded machine
+    // gets the same chance; null (with a message) when it never came: check before use.
     static QQuickItem *findSoon(QObject *in, const QString &name) {
-        QQuickItem *found = nullptr;
-        for (int i = 0; i < 500 && !(found = find(in, name)); ++i)
+        const auto lookUp = [&] { return qobject_cast<QQuickItem *>(findObject(in, name)); };
+        QQuickItem *found = lookUp();
+        const QDeadlineTimer deadline(10000);
+        while (!found && !deadline.hasExpired()) {
             QTest::qWait(10);
+            found = lookUp();
+        }
+        if (!found)
+            qWarning("%s never appeared", qPrintable(name));
         return found;
     }
 
@@ -416,6 +433,7 @@ private Q_SLOTS:
         runTaskOk(activity->record(u"share"_s, url));
         QQuickItem *page = show(u"ActivityScreen"_s);
         auto *title = findSoon(page, u"tileTitle"_s);
+        QVERIFY(title);
         // Tap on the text, away from the buttons.
         click(title, QPointF(10, title->height() / 2));
         QTRY_COMPARE(activity->history().size(), 2);
@@ -452,7 +470,7 @@ private Q_SLOTS:
         QVERIFY(!find(page, u"messagesEmpty"_s)->isVisible());
     }
 
-    void failedPullEmptiesTheListAndStoresZero() {
+    void failedPullEmptiesTheListAndKeepsTheMark() {
         Static::news = {{4, u"A"_s, u""_s, u""_s}};
         NewsController *news = NewsController::to();
         news->seedFromStatic();
@@ -464,7 +482,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!news->refreshing());
         QCOMPARE(find(page, u"messageList"_s)->property("count").toInt(), 0);
         QTRY_VERIFY(find(page, u"messagesEmpty"_s)->isVisible());
-        QTRY_COMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(0));
+        QCOMPARE(StorageManager::prefs->getInt(u"lastread"_s), std::optional<qint64>(4));
         QCOMPARE(news->unread(), 0);
         QVERIFY(Static::news.isEmpty());
     }
@@ -510,7 +528,9 @@ private Q_SLOTS:
         Static::news = {{1, u"Title"_s, u"Body"_s, link}};
         NewsController::to()->seedFromStatic();
         QQuickItem *page = show(u"MessageScreen"_s);
-        QCOMPARE(findSoon(page, u"openRow"_s)->isVisible(), openRow);
+        QQuickItem *row = findSoon(page, u"openRow"_s);
+        QVERIFY(row);
+        QCOMPARE(row->isVisible(), openRow);
         click(findSoon(page, u"messageTitle"_s));
         QTest::qWait(0);
         QCoreApplication::processEvents();

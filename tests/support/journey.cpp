@@ -3,6 +3,7 @@
 #include "app/initial_binding.h"
 #include "app/service_locator.h"
 #include "app/static.h"
+#include "catalogue_data.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
 #include "client_fixture.h"
@@ -154,6 +155,16 @@ void JourneyHome::prepare(const JourneyState &state) {
         runTask(StorageManager::prefs->setString(QStringLiteral("selectedThemes"), state.theme));
     if (!state.locale.isEmpty())
         runTask(StorageManager::prefs->setString(QStringLiteral("app_locale"), state.locale));
+    if (state.installed && state.noticesSeen) {
+        QStringList popups;
+        for (const auto &promotion :
+             catalogue_service::demoCatalogue(catalogue_service::DemoEndpoints{}).promotions) {
+            if (promotion.type == QLatin1String("popup"))
+                popups << QString::number(promotion.id);
+        }
+        runTask(StorageManager::prefs->setString(QStringLiteral("seen_popup_ad_ids"),
+                                                 popups.join(QLatin1Char(','))));
+    }
 }
 
 // ---------------------------------------------------------------------------------------

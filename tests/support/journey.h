@@ -39,6 +39,9 @@ struct JourneyState {
     QString locale;        // "fa", … or empty (never chosen: English)
     int width = 420;
     int height = 800;
+    // An installed start has seen the catalogue's pop-up notices in earlier runs, so none
+    // stands in front of the first clicks; journeys about the notice clear this.
+    bool noticesSeen = true;
 
     static JourneyState firstRun() { return {QStringLiteral("first run"), false, {}, {}, 420, 800}; }
     static JourneyState installedLight() {

@@ -30,26 +30,29 @@ TestCase {
 
     function init() { LocaleController.setLocale("en") }
 
-    function test_everyPageMadeWithTheShellAndKept() {
+    function test_pagesMadeWhenFirstShownAndKept() {
         const shell = createTemporaryObject(shellComponent, testCase)
-        const pages = []
-        for (let i = 0; i < 5; ++i) {
-            pages.push(shell.page(i))
-            verify(pages[i] !== null, "page " + i)
-        }
+        const pages = [shell.page(0)]
+        verify(pages[0] !== null, "the first tab's page")
+        for (let i = 1; i < 5; ++i)
+            compare(shell.page(i), null, "page " + i + " before its tab is shown")
         pages[0].draft = "half-typed"
         shell.go(1)
         compare(shell.currentIndex, 1)
+        pages.push(shell.page(1))
+        verify(pages[1] !== null)
         verify(!pages[0].visible)
         verify(pages[1].visible)
         shell.go(0)
         compare(shell.page(0), pages[0])
         compare(shell.page(0).draft, "half-typed")
         verify(pages[0].visible)
+        shell.go(1)
+        compare(shell.page(1), pages[1])
         // Selecting the selected tab changes nothing.
-        shell.go(0)
-        compare(shell.page(0), pages[0])
-        compare(shell.currentIndex, 0)
+        shell.go(1)
+        compare(shell.page(1), pages[1])
+        compare(shell.currentIndex, 1)
     }
 
     function test_barSelectsTabsAndBannerKnowsSettings_data() {

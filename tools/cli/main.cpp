@@ -5,14 +5,18 @@
 #include "catalogue/v2ray_link.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +30,40 @@ const char kUsage[] = R"(Usage: ombrel-cli inspect [TEXT...]
             must be written on one line); blank lines are skipped.
   help      Print this text.
 
-Exit status: 0 on success, 2 on a bad command.
+Exit status: 0 on success; 1 when standard input cannot be read or the output cannot
+be written (the reason is printed on standard error); 2 on a bad command.
 )";
 
 void write(FILE *stream, const QByteArray &bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// Everything on standard input, or the reason it could not be read (a directory, a closed
+// descriptor): silence there would pass for an empty input.
+std::optional<QByteArray> readStandardInput(QString *error) {
+    QByteArray all;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            all.append(buffer, n);
+        } else if (n == 0) {
+            return all;
+        } else if (errno != EINTR) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+    }
+}
+
+// Flushes standard output; false (with a message) when anything written was lost, such as
+// on a full disk.
+bool outputWritten() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const QByteArray reason = std::strerror(errno);
+    write(stderr, "Cannot write standard output: " + reason + "\n");
+    return false;
 }
 
 // One compact JSON value, so the object's keys can be written in a fixed, readable order.
@@ -108,18 +141,19 @@ int main(int argc, char *argv[]) {
     if (!args.isEmpty()) {
         for (const QString &text : std::as_const(args))
             write(stdout, inspect(text));
-        return 0;
+        return outputWritten() ? 0 : 1;
     }
 
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) {
-        write(stderr, "Cannot read standard input.\n");
+    QString error;
+    const std::optional<QByteArray> input = readStandardInput(&error);
+    if (!input) {
+        write(stderr, "Cannot read standard input: " + error.toLocal8Bit() + "\n");
         return 1;
     }
-    for (const QString &line : QString::fromUtf8(in.readAll()).split(u'\n')) {
+    for (const QString &line : QString::fromUtf8(*input).split(u'\n')) {
         const QString text = line.trimmed();
         if (!text.isEmpty())
             write(stdout, inspect(text));
     }
-    return 0;
+    return outputWritten() ? 0 : 1;
 }

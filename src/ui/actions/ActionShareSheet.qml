@@ -37,11 +37,14 @@ OmbrelBottomSheet {
             horizontalAlignment: Text.AlignLeft
         }
         OmbrelText {
+            objectName: "sharePreview"
             width: parent.width
             textStyle: "bodySmall"
             text: sheet.text
-            wrapMode: Text.NoWrap
-            elide: Text.ElideMiddle
+            // Long links have no spaces to break at.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 3
+            elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             bottomPadding: 12
         }

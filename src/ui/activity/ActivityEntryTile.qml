@@ -7,6 +7,7 @@ import Ombrel
 // is copied, a Telegram link is opened.
 OmbrelCard {
     id: tile
+    objectName: "activityTile"
 
     required property string title
     required property string subtitle

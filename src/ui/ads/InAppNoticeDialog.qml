@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Ombrel
 
 // A "popup" promotion: optional image, optional description, "Learn more" when it has a
 // link, and Close. However it closes, Promotions hears of it once, which stores it as seen.
-Dialog {
+OmbrelDialog {
     id: dialog
 
     objectName: "inAppNoticeDialog"
@@ -30,20 +29,10 @@ Dialog {
 
     onClosed: if (ad.id !== undefined) promotions.noticeClosed(ad.id)
 
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    parent: Overlay.overlay
-    width: parent ? Math.min(parent.width - 48, 420) : 360
-    x: parent ? (parent.width - width) / 2 : 0
+    maxWidth: 420
+    radius: 18
     y: parent ? Math.max(24, (parent.height - height) / 2) : 0
     padding: 0
-    header: null
-
-    background: Rectangle {
-        radius: 18
-        color: Theme.surface
-    }
-    Overlay.modal: Rectangle { color: Theme.withAlpha("black", 0.5) }
 
     contentItem: Column {
         LayoutMirroring.enabled: Tr.rtl

@@ -31,6 +31,7 @@ Rectangle {
 
     OmbrelAppBar {
         id: bar
+        objectName: "favoritesBar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         title: Tr.t("activity.favourites")
         BarIconButton {

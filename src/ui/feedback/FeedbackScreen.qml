@@ -101,6 +101,7 @@ PushedPage {
         objectName: "sendButton"
         width: parent.width
         iconName: "send"
+        directionalIcon: true
         text: Tr.t("feedback.send")
         enabled: form.canSend && !form.sending
         onClicked: screen.send()

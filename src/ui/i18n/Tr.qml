@@ -13,4 +13,11 @@ QtObject {
         void revision
         return LocaleController.text(key, params === undefined ? {} : params)
     }
+
+    // A number (or a text with numbers) in the digits of the current language, the same
+    // digits the translated texts around it use.
+    function digits(n) {
+        void revision
+        return LocaleController.digits(String(n))
+    }
 }

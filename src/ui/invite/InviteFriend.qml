@@ -7,6 +7,7 @@ import Ombrel
 PushedPage {
     id: screen
 
+    objectName: "inviteScreen"
     title: Tr.t("more.invite")
     sidePadding: 20
     topPadding: 12

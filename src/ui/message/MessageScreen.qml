@@ -3,12 +3,12 @@ import QtQuick.Controls
 import Ombrel
 
 // The messages tab: the service's messages as cards, reloaded by pulling the list down
-// (or by the refresh action). Everything is marked read after the first frame, so the
-// tab's badge clears once the shell has been seen.
+// (or by the refresh action). While the page is on screen (from its first frame) its
+// messages count as read, so the tab's badge clears once they have been seen.
 Rectangle {
     id: screen
 
-    // The controller with `messages`, `refreshing`, `pull()` and `startMarkAllRead()`
+    // The controller with `messages`, `refreshing`, `pull()` and `setShown()`
     // (replaceable for previews).
     property QtObject news: NewsController
     readonly property alias list: list
@@ -23,10 +23,18 @@ Rectangle {
 
     color: Theme.pageBackground
 
-    FirstFrameHook {
-        target: screen
-        onDone: if (screen.news && screen.news.startMarkAllRead) screen.news.startMarkAllRead()
+    function reportShown(shown) {
+        if (news && news.setShown)
+            news.setShown(shown)
     }
+
+    FirstFrameHook {
+        id: firstFrame
+        target: screen
+        onDone: screen.reportShown(screen.visible)
+    }
+    onVisibleChanged: if (firstFrame.fired) reportShown(visible)
+    Component.onDestruction: reportShown(false)
 
     OmbrelAppBar {
         id: bar

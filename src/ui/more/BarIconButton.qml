@@ -30,7 +30,5 @@ AbstractButton {
         opacity: control.pressed ? 0.12 : (control.hovered || control.visualFocus) ? 0.06 : 0
     }
 
-    ToolTip.visible: tip !== "" && hovered
-    ToolTip.delay: 600
-    ToolTip.text: tip
+    OmbrelToolTip { text: control.tip; shown: control.hovered }
 }

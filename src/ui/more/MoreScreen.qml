@@ -92,7 +92,6 @@ Rectangle {
                 }
             }
             Item { width: 1; height: 10 }
-            Item { width: 1; height: 10 }
             SettingsRow {
                 objectName: "rowLanguage"
                 width: parent.width

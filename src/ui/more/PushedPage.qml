@@ -33,6 +33,7 @@ Rectangle {
 
     Flickable {
         id: flick
+        objectName: "pageFlickable"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentWidth: width
         contentHeight: column.implicitHeight + page.topPadding + page.bottomPadding

@@ -41,6 +41,7 @@ OmbrelCard {
             wrapMode: Text.NoWrap
         }
         MaterialIcon {
+            objectName: "chevron"
             name: row.LayoutMirroring.enabled ? "chevron_left" : "chevron_right"
             color: Theme.outline.a > 0 ? Theme.outline : Theme.onBackground
         }

@@ -104,6 +104,7 @@ Item {
                 horizontalAlignment: Text.AlignLeft
             }
             Metric {
+                objectName: "bestLatency"
                 iconName: "speed"
                 tint: Theme.status.good
                 text: card.run.bestLatency === undefined ? "" : card.run.bestLatency + " ms"

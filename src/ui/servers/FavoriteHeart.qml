@@ -13,8 +13,6 @@ AbstractButton {
     implicitWidth: 32
     implicitHeight: 32
     Accessible.name: Tr.t(favorite ? "activity.removeFav" : "activity.addFav")
-    ToolTip.visible: hovered
-    ToolTip.text: Accessible.name
     hoverEnabled: true
 
     contentItem: MaterialIcon {
@@ -28,4 +26,6 @@ AbstractButton {
         opacity: heart.pressed ? 0.12 : heart.hovered ? 0.06 : 0
     }
     onClicked: ActivityController.startToggleFavorite(link)
+
+    OmbrelToolTip { text: heart.Accessible.name; shown: heart.hovered }
 }

@@ -109,6 +109,7 @@ CardFrame {
                 Layout.alignment: Qt.AlignTop
                 spacing: 6
                 OmbrelMoodFace {
+                    objectName: "moodFace"
                     Layout.alignment: Qt.AlignHCenter
                     percent: card.percent
                     size: 74

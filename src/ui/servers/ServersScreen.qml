@@ -54,18 +54,30 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
+        // Above the header, pushing the screen down while shown: the header's controls
+        // stay usable.
+        UpdateBanner {
+            id: banner
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 8
+        }
+
         RowLayout {
+            objectName: "header"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 8
             Layout.topMargin: 12
             spacing: 10
-            OmbrelMark { size: 34 }
+            OmbrelMark { objectName: "headerLogo"; size: 34 }
             Column {
                 Layout.fillWidth: true
                 // Long titles wrap or elide instead of pushing the buttons out.
                 Layout.preferredWidth: 1
                 Text {
+                    objectName: "headerTitle"
                     width: parent.width
                     text: "Ombrel"
                     color: Theme.onSurface
@@ -74,6 +86,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                 }
                 Text {
+                    objectName: "headerSubtitle"
                     width: parent.width
                     text: Tr.t("app.tagline")
                     color: Theme.secondaryText
@@ -106,10 +119,5 @@ Rectangle {
             refreshToken: screen.refreshToken
             actionHandler: screen.performAction
         }
-    }
-
-    UpdateBanner {
-        id: banner
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
     }
 }

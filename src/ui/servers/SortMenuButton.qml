@@ -21,8 +21,6 @@ AbstractButton {
     implicitHeight: 44
     hoverEnabled: true
     Accessible.name: Tr.t("sort.label")
-    ToolTip.visible: hovered && !menu.visible
-    ToolTip.text: Tr.t("sort.label")
 
     contentItem: MaterialIcon {
         name: button.orders[button.current].icon
@@ -36,6 +34,11 @@ AbstractButton {
     }
 
     onClicked: menu.open()
+
+    OmbrelToolTip {
+        text: Tr.t("sort.label")
+        shown: button.hovered && !menu.visible
+    }
 
     Menu {
         id: menu

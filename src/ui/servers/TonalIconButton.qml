@@ -14,8 +14,6 @@ AbstractButton {
     implicitHeight: 46
     hoverEnabled: true
     Accessible.name: tooltip
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.text: tooltip
 
     contentItem: MaterialIcon {
         name: control.iconName
@@ -26,4 +24,6 @@ AbstractButton {
         radius: 14
         color: Theme.withAlpha(Theme.primary, control.pressed ? 0.26 : control.hovered ? 0.2 : 0.14)
     }
+
+    OmbrelToolTip { text: control.tooltip; shown: control.hovered }
 }

@@ -3,6 +3,7 @@
 #include "app/service_locator.h"
 #include "app/static.h"
 #include "controllers/activity_controller.h"
+#include "controllers/best_server_run.h"
 #include "controllers/promotions.h"
 #include "controllers/proxy_controller.h"
 #include "controllers/v2ray_controller.h"
@@ -114,6 +115,18 @@ void CatalogueSamples::hold(bool held) {
 void CatalogueSamples::release() {
     m_held = false;
     Q_EMIT released();
+}
+
+void CatalogueSamples::holdProbes(QObject *bestServerRun) {
+    auto *run = qobject_cast<BestServerRun *>(bestServerRun);
+    if (!run)
+        return;
+    QPointer<CatalogueSamples> self(this);
+    run->setProber([self](QString, QString) -> QCoro::Task<std::optional<int>> {
+        if (self)
+            co_await qCoro(self.data(), &CatalogueSamples::released);
+        co_return std::nullopt;
+    });
 }
 
 void CatalogueSamples::failFetches(bool fail) {

@@ -28,6 +28,9 @@ public:
     // While held, fetches wait; release() lets every waiting fetch answer.
     Q_INVOKABLE void hold(bool held);
     Q_INVOKABLE void release();
+    // The run's probes wait until release() and then report no answer, so the run shows
+    // its running look for as long as a scene needs.
+    Q_INVOKABLE void holdProbes(QObject *bestServerRun);
     // Fetches fail while set.
     Q_INVOKABLE void failFetches(bool fail);
     // Pages fetched so far, as "kind:page" ("v2ray:1" for the V2Ray list).

@@ -32,10 +32,13 @@ ApplicationWindow {
     function navigate(route) { return router.replaceRoute(route) }
     readonly property Item currentScreen: router.currentItem
 
+    // One sequence: StandardKey.Quit is Ctrl+Q on Linux too, and two bindings of one key
+    // are ambiguous and never fire. Quitting closes the window, so it ends the way closing
+    // it does (pending saves are flushed on the way out).
     Shortcut {
-        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
-        onActivated: Qt.quit()
+        onActivated: window.close()
     }
 
     Router {

@@ -46,7 +46,7 @@ AbstractButton {
                     id: badgeText
                     objectName: "badgeText"
                     anchors.centerIn: parent
-                    text: navItem.badgeCount
+                    text: Tr.digits(navItem.badgeCount)
                     color: Theme.onError
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -55,6 +55,7 @@ AbstractButton {
         }
 
         Text {
+            objectName: "tabLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: pill.bottom
             anchors.topMargin: 4

@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Ombrel
 
 // Route "/HomeScreen": five tab pages over a bottom navigation bar, with the promotion
-// banner slot between them. Every page is made with the shell and stays alive, so a tab
-// switch never rebuilds one.
+// banner slot between them. A page is made when its tab is first shown and stays alive from
+// then on, so a tab switch never rebuilds one, and the start builds only the Servers page
+// (building all five held up the first frame and the first server probes).
 FocusScope {
     id: shell
     objectName: "shell"
@@ -51,11 +52,18 @@ FocusScope {
                 id: pageRepeater
                 model: shell.pageComponents.length
                 delegate: Loader {
+                    id: pageLoader
                     required property int index
-                    sourceComponent: shell.pageComponents[index]
+                    readonly property bool isCurrent: pageLoader.index === shell.currentIndex
+
+                    sourceComponent: shell.pageComponents[pageLoader.index]
+                    // Set once, never unset: a page once made is kept.
+                    active: false
+                    onIsCurrentChanged: if (isCurrent) active = true
+                    Component.onCompleted: if (isCurrent) active = true
                     // Hidden pages keep their state but take no input; the shown one has the keys.
-                    enabled: index === shell.currentIndex
-                    focus: index === shell.currentIndex
+                    enabled: isCurrent
+                    focus: isCurrent
                     onLoaded: item.focus = true
                 }
             }

@@ -19,8 +19,11 @@ Rectangle {
     readonly property alias textArea: area
 
     readonly property real lineHeight: metrics.lineSpacing
+    // While empty, the hint's lines count like typed ones, so it shows whole.
     readonly property real areaHeight: Math.max(minLines * lineHeight,
-                                                Math.min(maxLines * lineHeight, area.contentHeight))
+                                                Math.min(maxLines * lineHeight,
+                                                         hintText.visible ? hintText.contentHeight
+                                                                          : area.contentHeight))
                                        + area.topPadding + area.bottomPadding
 
     implicitHeight: Math.max(56, areaHeight + 8)
@@ -58,8 +61,8 @@ Rectangle {
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 15
                 color: Theme.onSurface
-                placeholderText: field.hint
-                placeholderTextColor: Theme.secondaryText
+                // The style's placeholder keeps to one line and elides; hintText wraps.
+                placeholderText: ""
                 selectionColor: Theme.withAlpha(Theme.primary, 0.4)
                 selectedTextColor: Theme.onSurface
                 inputMethodHints: field.inputMethodHints
@@ -69,6 +72,23 @@ Rectangle {
                 topPadding: 12
                 bottomPadding: 12
                 background: null
+
+                Text {
+                    id: hintText
+                    objectName: "hintText"
+                    x: area.leftPadding
+                    y: area.topPadding
+                    width: area.width - area.leftPadding - area.rightPadding
+                    visible: field.hint !== "" && area.length === 0 && area.preeditText === ""
+                    text: field.hint
+                    color: Theme.secondaryText
+                    font: area.font
+                    wrapMode: Text.Wrap
+                    maximumLineCount: field.maxLines
+                    elide: Text.ElideRight
+                    // At the reading start, mirrored with the layout like the typed text.
+                    horizontalAlignment: Text.AlignLeft
+                }
             }
         }
         MaterialIcon {

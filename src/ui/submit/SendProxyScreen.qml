@@ -131,6 +131,7 @@ PushedPage {
         objectName: "sendButton"
         width: parent.width
         iconName: "send"
+        directionalIcon: true
         text: Tr.t("proxy.send")
         enabled: form.valid && !form.sending
         onClicked: screen.send()

@@ -8,6 +8,8 @@ Button {
     id: control
 
     property string iconName: ""
+    // The icon points along the reading direction (send, next): drawn mirrored right to left.
+    property bool directionalIcon: false
 
     implicitHeight: 52
     implicitWidth: Math.max(64, row.implicitWidth + 48)
@@ -23,11 +25,17 @@ Button {
             anchors.centerIn: parent
             spacing: 8
             MaterialIcon {
+                id: icon
+                objectName: "buttonIcon"
                 visible: control.iconName !== "" && Theme.iconFontsLoaded
                 name: control.iconName
                 size: 18
                 color: label.color
                 anchors.verticalCenter: parent.verticalCenter
+                transform: Scale {
+                    origin.x: icon.width / 2
+                    xScale: control.directionalIcon && control.LayoutMirroring.enabled ? -1 : 1
+                }
             }
             Text {
                 id: label

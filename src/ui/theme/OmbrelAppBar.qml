@@ -23,6 +23,7 @@ Rectangle {
         spacing: 4
 
         TextButton {
+            objectName: "backButton"
             visible: bar.showBack
             textColor: Theme.onSurface
             implicitWidth: 48

@@ -7,12 +7,19 @@ import Ombrel
 Popup {
     id: sheet
 
+    // How far the sheet has slid in: 0 below the bottom edge, 1 resting on it. The
+    // transitions animate this, never `y`, so `y` keeps its binding and every opening ends
+    // at the bottom edge whatever the last close, a resize or a change of content left.
+    property real revealed: 1
+
     parent: Overlay.overlay
     modal: true
     dim: true
+    // Keys go to the sheet while it is open: Escape closes it, not the page under it.
+    focus: true
     width: parent ? Math.min(parent.width, 640) : 400
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
+    y: parent ? parent.height - height * revealed : 0
     height: Math.min(implicitHeight, parent ? parent.height * 0.9 : implicitHeight)
     topPadding: 24
     bottomPadding: 24
@@ -54,6 +61,6 @@ Popup {
 
     Overlay.modal: Rectangle { color: Theme.withAlpha("black", 0.5) }
 
-    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 220; easing.type: Easing.OutCubic } }
-    exit: Transition { NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 180; easing.type: Easing.InCubic } }
+    enter: Transition { NumberAnimation { property: "revealed"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "revealed"; to: 0; duration: 180; easing.type: Easing.InCubic } }
 }

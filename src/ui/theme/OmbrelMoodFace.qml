@@ -14,7 +14,7 @@ Column {
     readonly property string labelKey: Brand.moodLabelKey(percent)
     readonly property color faceColor: face.color
     readonly property FacePainter painter: face
-    readonly property color textColor: Theme.moodColor(target)
+    readonly property color textColor: Theme.moodColor(target, Theme.dark)
     // The animated mood; starts at 0 and follows `target`.
     property real mood: 0
     // 0 → 1 → 0 over 2 × 2600 ms, for the pulse; counted from when the face is first shown,
@@ -71,7 +71,7 @@ Column {
         id: percentText
         objectName: "percentText"
         anchors.horizontalCenter: parent.horizontalCenter
-        text: root.percent + "%"
+        text: Tr.t("mood.percent", { percent: root.percent })
         color: root.textColor
         font.pixelSize: Math.round(0.26 * root.size)
         font.weight: Font.ExtraBold

@@ -9,6 +9,9 @@ Switch {
 
     hoverEnabled: true
     spacing: 12
+    // Without a text the switch is as wide as its track, so it sits flush with the end of a
+    // row; the text's room for the track is kept only when there is a text.
+    implicitWidth: Math.max(implicitContentWidth, implicitIndicatorWidth) + leftPadding + rightPadding
 
     indicator: Rectangle {
         implicitWidth: 52
@@ -39,7 +42,7 @@ Switch {
         font: control.font
         color: Theme.onSurface
         verticalAlignment: Text.AlignVCenter
-        leftPadding: control.text && !control.mirrored ? 0 : control.indicator.width + control.spacing
-        rightPadding: control.text && control.mirrored ? 0 : control.indicator.width + control.spacing
+        leftPadding: control.text && control.mirrored ? control.indicator.width + control.spacing : 0
+        rightPadding: control.text && !control.mirrored ? control.indicator.width + control.spacing : 0
     }
 }

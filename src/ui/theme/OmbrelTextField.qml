@@ -26,24 +26,29 @@ TextField {
     placeholderText: ""
     property string hint: ""
 
+    // TextField has no availableWidth: both texts span the room between the paddings, so
+    // their alignment can put them at the reading start.
     Text {
+        objectName: "hintText"
         x: control.leftPadding
-        width: control.availableWidth
+        width: control.width - control.leftPadding - control.rightPadding
         y: control.topPadding
         visible: control.hint !== "" && control.text.length === 0 && (control.label === "" || control._floating)
         text: control.hint
         color: Theme.secondaryText
         font: control.font
         elide: Text.ElideRight
-        horizontalAlignment: control.mirrored ? Text.AlignRight : Text.AlignLeft
+        // At the reading start, where the typed text begins: the layout mirrors it right to
+        // left, as it mirrors the field's own alignment.
+        horizontalAlignment: Text.AlignLeft
     }
 
     Text {
         visible: control.label !== ""
         text: control.label
         x: control.leftPadding
-        width: control.availableWidth
-        horizontalAlignment: control.mirrored ? Text.AlignRight : Text.AlignLeft
+        width: control.width - control.leftPadding - control.rightPadding
+        horizontalAlignment: Text.AlignLeft
         y: control._floating ? 8 : (control.height - height) / 2
         font.pixelSize: control._floating ? 12 : 15
         color: control.activeFocus ? Theme.primary : Theme.secondaryText

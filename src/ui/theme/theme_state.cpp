@@ -24,7 +24,10 @@ ThemeState::ThemeState(QObject *parent) : QObject(parent), m_systemDark(paletteI
     }
     if (qApp)
         qApp->installEventFilter(this);
+    // The first refresh must fill the status colours even when the stored theme equals
+    // the starting palette, so start from the palette and its status colours together.
     m_palette = OmbrelTheme::dark();
+    m_status.set(m_palette.status);
     refresh();
 }
 
@@ -64,10 +67,12 @@ void ThemeState::refresh() {
         }
     }
     const OmbrelPalette next = useDark ? OmbrelTheme::dark() : OmbrelTheme::light();
+    // The status colours are set on every refresh: they are a separate object and must
+    // never lag behind the palette.
+    m_status.set(next.status);
     if (next == m_palette)
         return;
     m_palette = next;
-    m_status.set(next.status);
     Q_EMIT changed();
 }
 
@@ -93,6 +98,10 @@ bool ThemeState::iconFontsLoaded() const {
 
 QColor ThemeState::moodColor(qreal x) const {
     return OmbrelBrand::moodColor(x, !dark());
+}
+
+QColor ThemeState::moodColor(qreal x, bool dark) {
+    return OmbrelBrand::moodColor(x, !dark);
 }
 
 QColor ThemeState::withAlpha(const QColor &color, qreal opacity) {

@@ -119,6 +119,9 @@ public:
 
     // The rating face's colour for x in the current theme.
     Q_INVOKABLE QColor moodColor(qreal x) const;
+    // The same for an explicit theme; a binding that passes `Theme.dark` is re-evaluated
+    // when the theme switches, which a call without arguments is not.
+    Q_INVOKABLE static QColor moodColor(qreal x, bool dark);
     // `color` with its alpha set to `opacity`.
     Q_INVOKABLE static QColor withAlpha(const QColor &color, qreal opacity);
 

@@ -56,11 +56,23 @@ void load() {
                 loadedFamilies().insert(family);
         }
     }
+    // Flags, the globe and other emoji come from the colour-emoji font: neither text font
+    // has them, and the system's own fallback may pick a monochrome font or none. Named
+    // last, it only serves glyphs the text fonts lack; as a substitute it also backs texts
+    // that name a text family of their own.
+    const QString emoji = emojiFamily();
+    for (const QString &family : {QStringLiteral("Vazirmatn"), QStringLiteral("Roboto")})
+        if (!QFont::substitutes(family).contains(emoji))
+            QFont::insertSubstitution(family, emoji);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QFont font = QGuiApplication::font();
-        font.setFamilies({QStringLiteral("Vazirmatn"), QStringLiteral("Roboto")});
+        font.setFamilies({QStringLiteral("Vazirmatn"), QStringLiteral("Roboto"), emoji});
         QGuiApplication::setFont(font);
     }
+}
+
+QString emojiFamily() {
+    return QStringLiteral("Noto Color Emoji");
 }
 
 QString textFamily() {

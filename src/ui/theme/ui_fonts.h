@@ -13,6 +13,8 @@ QString directory();
 void load();
 
 QString textFamily();
+// The colour-emoji family (Debian's fonts-noto-color-emoji) preferred for emoji.
+QString emojiFamily();
 QString materialIcons();
 QString materialIconsOutlined();
 QString fontAwesome();

@@ -48,7 +48,7 @@ PushedPage {
             Item { width: 1; height: 4 }
             FilledButton {
                 objectName: "runCheckButton"
-                anchors.left: parent.left
+                width: parent.width
                 iconName: "network_check"
                 text: Tr.t("troubleshooting.runCheck")
                 enabled: !screen.checking

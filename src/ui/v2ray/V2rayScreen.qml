@@ -30,18 +30,20 @@ Rectangle {
         spacing: 0
 
         RowLayout {
+            objectName: "header"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 8
             Layout.topMargin: 12
             Layout.bottomMargin: 8
             spacing: 10
-            OmbrelMark { size: 34 }
+            OmbrelMark { objectName: "headerLogo"; size: 34 }
             Column {
                 Layout.fillWidth: true
                 // Long titles wrap or elide instead of pushing the buttons out.
                 Layout.preferredWidth: 1
                 Text {
+                    objectName: "headerTitle"
                     width: parent.width
                     text: Tr.t("v2ray.title")
                     color: Theme.onSurface
@@ -51,6 +53,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                 }
                 Text {
+                    objectName: "headerSubtitle"
                     width: parent.width
                     text: Tr.t("v2ray.subtitle")
                     color: Theme.secondaryText

@@ -9,11 +9,11 @@ Item {
 
     Component.onCompleted: {
         CatalogueSamples.ensureServices()
+        CatalogueSamples.failFetches(false)
         CatalogueSamples.recordSamples("127.0.0.1", "1", [120, 140, 130, 110, 150])
         CatalogueSamples.serveProxies("my", [{ hasMore: false, items: [
             { id: 7, address: "127.0.0.1", port: "1", secret: "dd00", percent: 80 }
         ] }])
-        // An address that never answers keeps a run going.
         CatalogueSamples.serveProxies("our", [{ hasMore: false, items: [
             { id: 8, address: "127.0.1.1", port: "443", secret: "dd00", percent: 40 },
             { id: 9, address: "127.0.1.2", port: "443", secret: "dd00", percent: 40 }
@@ -22,6 +22,8 @@ Item {
         ProxyController.startReload("our")
         column.visible = true
     }
+    // Later scenes must not inherit the waiting probes.
+    Component.onDestruction: CatalogueSamples.release()
 
     Column {
         id: column
@@ -33,9 +35,15 @@ Item {
 
         BestServerCard { width: parent.width; servers: ProxyController.listModel("our") }
         BestServerCard {
+            id: during
             width: parent.width
             servers: ProxyController.listModel("our")
-            Component.onCompleted: Qt.callLater(() => run.run())
+            // Loopback addresses refuse at once, so the run would end before the picture is
+            // taken: its probes wait instead.
+            Component.onCompleted: {
+                CatalogueSamples.holdProbes(during.run)
+                Qt.callLater(() => during.run.run())
+            }
         }
         BestServerCard {
             width: parent.width

@@ -8,7 +8,12 @@ Item {
 
     Component.onCompleted: {
         CatalogueSamples.ensureServices()
+        CatalogueSamples.failFetches(false)
         CatalogueSamples.serveProxies("our", [{ hasMore: false, items: [] }])
+        // Earlier scenes leave a loaded list behind, which the screen would show at once:
+        // empty it first, then hold the screen's own first fetch.
+        CatalogueSamples.hold(false)
+        ProxyController.startReload("our")
         CatalogueSamples.hold(true)
         loader.active = true
     }
