@@ -3,12 +3,14 @@
 #include "app/service_locator.h"
 #include "platform/pref_store.h"
 #include "platform/termination_signals.h"
+#include "platform/window_geometry.h"
 #include "self_test.h"
 #include "ui_setup.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
@@ -39,6 +41,8 @@ int main(int argc, char *argv[]) {
             engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ombrel/Main.qml")));
             if (engine.rootObjects().isEmpty())
                 return 1;
+            // Before the event loop runs, so the window first appears where it was left.
+            WindowGeometry geometry(qobject_cast<QWindow *>(engine.rootObjects().first()));
             rc = app.exec();
         }
     }

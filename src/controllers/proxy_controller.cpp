@@ -167,3 +167,12 @@ void ProxyController::setError(std::optional<QString> error) {
     m_error = std::move(error);
     Q_EMIT errorChanged();
 }
+
+void ProxyController::setFilterText(const QString &text) {
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    m_my.shown.setFilterText(text);
+    m_our.shown.setFilterText(text);
+    Q_EMIT filterTextChanged();
+}

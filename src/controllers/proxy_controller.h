@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/proxy.h"
+#include "controllers/list_filter_model.h"
 #include "controllers/proxy_list_model.h"
 
 #include <QCoroTask>
@@ -20,6 +21,8 @@ class ProxyController : public QObject {
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     // A ProxySort value: 0 score, 1 ping, 2 time.
     Q_PROPERTY(int sort READ sortIndex WRITE setSort NOTIFY sortChanged)
+    // Narrows the shown rows of both lists (shownList); the lists themselves stay whole.
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
 
 public:
     using Fetcher = std::function<QCoro::Task<ProxyPage>(const QString &kind, int page)>;
@@ -32,6 +35,10 @@ public:
 
     // The "our" list for "our", the "my" list for any other text.
     Q_INVOKABLE ProxyListModel *listModel(const QString &kind);
+    // The rows of the kind's list that match filterText, in list order.
+    Q_INVOKABLE ListFilterModel *shownList(const QString &kind) { return &stateFor(kind).shown; }
+    QString filterText() const { return m_filterText; }
+    void setFilterText(const QString &text);
     ProxyListModel *myList() { return &m_my.model; }
     ProxyListModel *ourList() { return &m_our.model; }
 
@@ -69,11 +76,14 @@ public:
 Q_SIGNALS:
     void errorChanged();
     void sortChanged();
+    void filterTextChanged();
 
 private:
     struct KindState {
-        explicit KindState(const QString &kind, QObject *parent) : model(kind, parent) {}
+        explicit KindState(const QString &kind, QObject *parent)
+            : model(kind, parent), shown(&model, parent) {}
         ProxyListModel model;
+        ListFilterModel shown;
         int page = 0;
         // Grows with every first-page request, so a further page asked for before a forced
         // reload is not merged into the reloaded list.
@@ -90,4 +100,5 @@ private:
     std::optional<QString> m_error;
     ProxySort m_sort = ProxySort::time;
     Fetcher m_fetcher;
+    QString m_filterText;
 };

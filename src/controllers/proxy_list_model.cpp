@@ -1,5 +1,7 @@
 #include "controllers/proxy_list_model.h"
 
+#include "controllers/list_filter_model.h"
+
 QVariant ProxyListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
@@ -22,6 +24,8 @@ QVariant ProxyListModel::data(const QModelIndex &index, int role) const {
         return p.tgLink();
     case ProxyRole:
         return QVariant::fromValue(p);
+    case SearchTextRole:
+        return ListFilterModel::folded(p.address + u' ' + p.port + QStringLiteral(" mtproto"));
     default:
         return {};
     }
@@ -29,9 +33,10 @@ QVariant ProxyListModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> ProxyListModel::roleNames() const {
     return {
-        {Qt::DisplayRole, "display"}, {IdRole, "id"},     {AddressRole, "address"},
-        {SecretRole, "secret"},       {PortRole, "port"}, {PercentRole, "percent"},
-        {CreatedAtRole, "createdAt"}, {LinkRole, "link"}, {ProxyRole, "proxy"},
+        {Qt::DisplayRole, "display"},   {IdRole, "id"},     {AddressRole, "address"},
+        {SecretRole, "secret"},         {PortRole, "port"}, {PercentRole, "percent"},
+        {CreatedAtRole, "createdAt"},   {LinkRole, "link"}, {ProxyRole, "proxy"},
+        {SearchTextRole, "searchText"},
     };
 }
 
@@ -45,6 +50,8 @@ QList<int> ProxyListModel::changedRoles(const Proxy &a, const Proxy &b) const {
         roles << PortRole;
     if (a.address != b.address || a.secret != b.secret || a.port != b.port)
         roles << LinkRole;
+    if (a.address != b.address || a.port != b.port)
+        roles << SearchTextRole;
     if (a.percent != b.percent)
         roles << PercentRole;
     if (a.createdAt != b.createdAt)

@@ -22,8 +22,9 @@ public:
         PortRole,
         PercentRole,
         CreatedAtRole,
-        LinkRole,  // the tg://proxy link
-        ProxyRole, // the Proxy gadget
+        LinkRole,       // the tg://proxy link
+        ProxyRole,      // the Proxy gadget
+        SearchTextRole, // folded text the list filter matches: host, port, protocol
     };
     Q_ENUM(Role)
 

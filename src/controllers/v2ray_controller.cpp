@@ -208,3 +208,10 @@ void V2rayController::setLoadFailed(bool v) {
     m_loadFailed = v;
     Q_EMIT loadFailedChanged();
 }
+
+void V2rayController::setFilterText(const QString &text) {
+    if (text == m_shown.filterText())
+        return;
+    m_shown.setFilterText(text);
+    Q_EMIT filterTextChanged();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/v2ray_config.h"
+#include "controllers/list_filter_model.h"
 #include "controllers/v2ray_list_model.h"
 
 #include <QCoroTask>
@@ -15,6 +16,9 @@
 class V2rayController : public QObject {
     Q_OBJECT
     Q_PROPERTY(V2rayListModel *items READ model CONSTANT)
+    // The rows of items that match filterText, in list order.
+    Q_PROPERTY(ListFilterModel *shownItems READ shownItems CONSTANT)
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
@@ -32,6 +36,9 @@ public:
 
     const QList<V2rayConfig> &items() const { return m_model.items(); }
     V2rayListModel *model() { return &m_model; }
+    ListFilterModel *shownItems() { return &m_shown; }
+    QString filterText() const { return m_shown.filterText(); }
+    void setFilterText(const QString &text);
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
@@ -70,6 +77,7 @@ Q_SIGNALS:
     void hasMoreChanged();
     void loadFailedChanged();
     void sortChanged();
+    void filterTextChanged();
 
 private:
     QList<V2rayConfig> arranged(const QList<V2rayConfig> &list) const;
@@ -79,6 +87,7 @@ private:
     void setLoadFailed(bool v);
 
     V2rayListModel m_model;
+    ListFilterModel m_shown{&m_model, this};
     Fetcher m_fetcher;
     bool m_loading = false;
     bool m_loadingMore = false;

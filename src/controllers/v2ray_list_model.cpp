@@ -1,5 +1,7 @@
 #include "controllers/v2ray_list_model.h"
 
+#include "controllers/list_filter_model.h"
+
 QVariant V2rayListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
@@ -36,6 +38,13 @@ QVariant V2rayListModel::data(const QModelIndex &index, int role) const {
         return c.parsed.port;
     case PingableRole:
         return pingable(c);
+    case SearchTextRole: {
+        // Country detection is text work; a filter asks for every row on each keystroke.
+        SearchCache &cached = m_searchCache[c.id];
+        if (cached.text.isNull() || cached.link != c.link || cached.hint != c.countryHint)
+            cached = {c.link, c.countryHint, searchText(c)};
+        return cached.text;
+    }
     default:
         return {};
     }
@@ -58,6 +67,7 @@ QHash<int, QByteArray> V2rayListModel::roleNames() const {
         {HostRole, "host"},
         {PortRole, "port"},
         {PingableRole, "pingable"},
+        {SearchTextRole, "searchText"},
     };
 }
 
@@ -71,10 +81,19 @@ QList<int> V2rayListModel::changedRoles(const V2rayConfig &a, const V2rayConfig 
     if (a.countryHint != b.countryHint)
         roles << CountryHintRole;
     if (a.link != b.link || a.countryHint != b.countryHint)
-        roles << CountryRole;
+        roles << CountryRole << SearchTextRole;
     if (a.createdAt != b.createdAt)
         roles << CreatedAtRole;
     if (!roles.isEmpty())
         roles << ConfigRole;
     return roles;
+}
+
+QString V2rayListModel::searchText(const V2rayConfig &c) {
+    QStringList parts{
+        c.parsed.host,       c.parsed.port, c.parsed.name, c.parsed.scheme, c.parsed.protocolLabel(),
+        c.parsed.typeLabel()};
+    if (const auto country = c.country())
+        parts << country->code << country->nameEn << country->nameFa;
+    return ListFilterModel::folded(parts.join(u' '));
 }

@@ -22,6 +22,8 @@ public:
         HostRole,
         PortRole,
         PingableRole, // TCP-probeable: not UDP-based and has a host
+        // Folded text the list filter matches: host, name, country (English and Persian), protocol.
+        SearchTextRole,
     };
     Q_ENUM(Role)
 
@@ -33,5 +35,14 @@ public:
     qint64 keyOf(const V2rayConfig &c) const { return c.id; }
     QList<int> changedRoles(const V2rayConfig &before, const V2rayConfig &after) const;
 
+    static QString searchText(const V2rayConfig &c);
     static bool pingable(const V2rayConfig &c) { return !c.parsed.isUdp() && !c.parsed.host.isEmpty(); }
+
+private:
+    struct SearchCache {
+        QString link;
+        std::optional<QString> hint;
+        QString text;
+    };
+    mutable QHash<qint64, SearchCache> m_searchCache;
 };

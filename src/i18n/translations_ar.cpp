@@ -194,6 +194,11 @@ std::span<const Entry> arabic() {
         {"activity.label.connection", "ملف تعريف اتصال"},
         {"activity.label.scheme", "ملف تعريف @label"},
         {"mood.percent", "@percent٪"},
+        // list filter and context menus
+        {"filter.hint", "تصفية حسب المضيف أو الاسم أو البلد أو البروتوكول"},
+        {"filter.clear", "مسح التصفية"},
+        {"filter.noMatches", "لا شيء يطابق التصفية"},
+        {"menu.label", "الإجراءات"},
     };
     // clang-format on
     return table;

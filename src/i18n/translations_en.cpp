@@ -190,6 +190,11 @@ std::span<const Entry> english() {
         {"activity.label.connection", "Connection profile"},
         {"activity.label.scheme", "@label profile"},
         {"mood.percent", "@percent%"},
+        // list filter and context menus
+        {"filter.hint", "Filter by host, name, country or protocol"},
+        {"filter.clear", "Clear filter"},
+        {"filter.noMatches", "Nothing matches the filter"},
+        {"menu.label", "Actions"},
     };
     // clang-format on
     return table;

@@ -195,6 +195,11 @@ std::span<const Entry> persian() {
         {"activity.label.connection", "پروفایل اتصال"},
         {"activity.label.scheme", "پروفایل @label"},
         {"mood.percent", "@percent٪"},
+        // list filter and context menus
+        {"filter.hint", "فیلتر بر اساس میزبان، نام، کشور یا پروتکل"},
+        {"filter.clear", "پاک کردن فیلتر"},
+        {"filter.noMatches", "چیزی با این فیلتر جور نیست"},
+        {"menu.label", "کارها"},
     };
     // clang-format on
     return table;

@@ -190,6 +190,11 @@ std::span<const Entry> russian() {
         {"activity.label.connection", "Профиль подключения"},
         {"activity.label.scheme", "Профиль @label"},
         {"mood.percent", "@percent%"},
+        // list filter and context menus
+        {"filter.hint", "Фильтр по хосту, имени, стране или протоколу"},
+        {"filter.clear", "Очистить фильтр"},
+        {"filter.noMatches", "По фильтру ничего не найдено"},
+        {"menu.label", "Действия"},
     };
     // clang-format on
     return table;

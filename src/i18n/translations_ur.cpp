@@ -194,6 +194,11 @@ std::span<const Entry> urdu() {
         {"activity.label.connection", "کنکشن پروفائل"},
         {"activity.label.scheme", "\u200f@label پروفائل"},
         {"mood.percent", "@percent%"},
+        // list filter and context menus
+        {"filter.hint", "ہوسٹ، نام، ملک یا پروٹوکول سے فلٹر کریں"},
+        {"filter.clear", "فلٹر صاف کریں"},
+        {"filter.noMatches", "فلٹر سے کچھ نہیں ملتا"},
+        {"menu.label", "اقدامات"},
     };
     // clang-format on
     return table;

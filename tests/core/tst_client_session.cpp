@@ -52,7 +52,7 @@ private:
 // outcome of each: "ok" or the error code.
 QCoro::Task<QStringList> threeCallsAtOnce(httpConnection *con) {
     std::vector<QCoro::Task<QJsonValue>> calls;
-    for (const QString path : {QStringLiteral("ads"), QStringLiteral("news"), QStringLiteral("version")})
+    for (const QString &path : {QStringLiteral("ads"), QStringLiteral("news"), QStringLiteral("version")})
         calls.push_back(con->_post(path, {}));
     QStringList outcomes;
     for (QCoro::Task<QJsonValue> &call : calls) {

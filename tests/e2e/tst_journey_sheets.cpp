@@ -150,8 +150,9 @@ QRectF drawnRect(const QQuickItem *text) {
 }
 
 // A spot of the window that no panel covers: the colour there tells whether a dim is drawn.
+// The top right: on wide left-to-right windows the navigation rail holds the top left.
 QColor windowCorner(const JourneyApp &app) {
-    return app.colourAt(app.window()->contentItem(), QPointF(3, 3));
+    return app.colourAt(app.window()->contentItem(), QPointF(app.window()->width() - 3, 3));
 }
 
 QString screenName(const JourneyApp &app) {

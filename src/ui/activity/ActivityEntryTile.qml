@@ -25,6 +25,32 @@ OmbrelCard {
     // The buttons inside take their own clicks; the rest of the card falls through to its tap.
     Component.onCompleted: contentItem.z = 1
 
+    function openContextMenu(x, y) {
+        contextMenu.openAt(x, y)
+    }
+
+    TapHandler {
+        // The whole card, its padding included.
+        parent: tile
+        acceptedButtons: Qt.RightButton
+        onTapped: tile.openContextMenu(point.position.x, point.position.y)
+    }
+    Keys.onMenuPressed: tile.openContextMenu(tile.width / 2, tile.height / 2)
+
+    CardContextMenu {
+        id: contextMenu
+        // The row's tap opens a Telegram link and copies a V2Ray one; its buttons copy and
+        // toggle the favourite.
+        kinds: tile.isV2ray ? ["copy", "favorite"] : ["launch", "copy", "favorite"]
+        favorite: tile.favorite
+        onChosen: kind => {
+            if (kind === "favorite")
+                ActivityController.startToggleFavorite(tile.url)
+            else
+                AdsService.perform(tile.actionContext, kind, tile.url)
+        }
+    }
+
     RowLayout {
         width: tile.availableWidth
         spacing: 4

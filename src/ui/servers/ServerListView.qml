@@ -17,6 +17,8 @@ Item {
     readonly property bool showPromo: Promotions.hasHome
 
     readonly property var model: ProxyController.listModel(kind)
+    // The cards shown: the rows of `model` that match the filter field.
+    readonly property var shownModel: ProxyController.shownList(kind)
     readonly property bool loading: model.loading
     readonly property bool loadingMore: model.loadingMore
     readonly property string error: ProxyController.error
@@ -52,15 +54,30 @@ Item {
         text: view.error
     }
 
+    ListFilterField {
+        id: filterField
+        visible: view.mode === "list"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+        anchors.topMargin: 4
+        controller: ProxyController
+    }
+
     OmbrelListView {
         id: listView
         objectName: "proxyList"
         visible: view.mode === "list"
-        anchors.fill: parent
+        anchors.top: filterField.bottom
+        anchors.topMargin: 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         clip: true
         spacing: 14
         boundsBehavior: Flickable.StopAtBounds
-        model: view.model
+        model: view.shownModel
         cacheBuffer: 800
         // No current item: the view would keep the first card (its probe and pulse) alive
         // however far the list is scrolled.
@@ -96,8 +113,8 @@ Item {
 
             BestServerCard {
                 objectName: "bestServerCard"
-                x: 16
-                width: parent.width - 32
+                width: Math.min(parent.width - 32, Theme.maxContentWidth)
+                x: (parent.width - width) / 2
                 servers: view.model
                 actionHandler: view.actionHandler
             }
@@ -106,7 +123,8 @@ Item {
                 objectName: "promoRow"
                 active: view.showPromo
                 visible: active
-                width: parent.width
+                width: Math.min(parent.width, Theme.maxContentWidth + 32)
+                x: (parent.width - width) / 2
                 // The carousel moves on only while some of it is inside the viewport.
                 readonly property real contentTop: listView.headerItem ? listView.headerItem.y + y : 0
                 sourceComponent: PromoCard {
@@ -116,8 +134,8 @@ Item {
             }
             OmbrelText {
                 objectName: "sectionHeader"
-                x: 16
-                width: parent.width - 32
+                width: Math.min(parent.width - 32, Theme.maxContentWidth)
+                x: (parent.width - width) / 2
                 textStyle: "titleMedium"
                 color: Theme.secondaryText
                 horizontalAlignment: Text.AlignLeft
@@ -127,8 +145,9 @@ Item {
 
         delegate: ProxyCard {
             required property var model
-            x: 16
-            width: ListView.view.width - 32
+            // One readable column, centred on wide windows.
+            width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
+            x: (ListView.view.width - width) / 2
             proxyId: model.id
             kind: view.kind
             address: model.address
@@ -143,7 +162,19 @@ Item {
         footer: Item {
             objectName: "spinnerRow"
             width: listView.width
-            height: view.loadingMore ? 64 : 16
+            height: view.loadingMore ? 64 : noMatches.visible ? noMatches.height + 32 : 16
+            OmbrelText {
+                id: noMatches
+                objectName: "filterNoMatches"
+                visible: view.shownModel.count === 0 && !view.empty && ProxyController.filterText.trim() !== ""
+                anchors.centerIn: parent
+                width: parent.width - 48
+                textStyle: "bodyMedium"
+                color: Theme.secondaryText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("filter.noMatches")
+            }
             BusyIndicator {
                 visible: view.loadingMore
                 running: visible

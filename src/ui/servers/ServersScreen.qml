@@ -59,6 +59,8 @@ Rectangle {
         UpdateBanner {
             id: banner
             Layout.fillWidth: true
+            Layout.maximumWidth: Theme.maxContentWidth + 16
+            Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             Layout.topMargin: 8
@@ -67,6 +69,9 @@ Rectangle {
         RowLayout {
             objectName: "header"
             Layout.fillWidth: true
+            // Over the column of cards on wide windows.
+            Layout.maximumWidth: Theme.maxContentWidth + 8
+            Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 16
             Layout.rightMargin: 8
             Layout.topMargin: 12
@@ -104,6 +109,8 @@ Rectangle {
 
         KindSwitch {
             Layout.fillWidth: true
+            Layout.maximumWidth: Theme.maxContentWidth
+            Layout.alignment: Qt.AlignHCenter
             Layout.margins: 16
             Layout.topMargin: 12
             Layout.bottomMargin: 8

@@ -48,6 +48,30 @@ CardFrame {
 
     Component.onCompleted: card.logic.start()
 
+    function openContextMenu(x, y) {
+        contextMenu.openAt(x, y)
+    }
+
+    TapHandler {
+        // The whole card, its padding included.
+        parent: card
+        acceptedButtons: Qt.RightButton
+        onTapped: card.openContextMenu(point.position.x, point.position.y)
+    }
+    Keys.onMenuPressed: card.openContextMenu(card.width / 2, card.height / 2)
+
+    CardContextMenu {
+        id: contextMenu
+        kinds: card.logic.qrAllowed ? ["copy", "qr", "favorite"] : ["copy", "favorite"]
+        favorite: ActivityController.favoriteUrls.indexOf(card.link) >= 0
+        onChosen: kind => {
+            if (kind === "favorite")
+                ActivityController.startToggleFavorite(card.link)
+            else
+                card.logic.act(kind)
+        }
+    }
+
     ColumnLayout {
         width: parent.width
         spacing: 12

@@ -32,6 +32,9 @@ Rectangle {
         RowLayout {
             objectName: "header"
             Layout.fillWidth: true
+            // Over the column of cards on wide windows.
+            Layout.maximumWidth: Theme.maxContentWidth + 8
+            Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 16
             Layout.rightMargin: 8
             Layout.topMargin: 12
@@ -69,6 +72,15 @@ Rectangle {
                 objectName: "refreshButton"
                 onClicked: V2rayController.startReload()
             }
+        }
+
+        ListFilterField {
+            visible: screen.mode === "list"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 4
+            controller: V2rayController
         }
 
         Item {
@@ -110,7 +122,7 @@ Rectangle {
                 clip: true
                 spacing: 14
                 boundsBehavior: Flickable.StopAtBounds
-                model: screen.model
+                model: V2rayController.shownItems
                 cacheBuffer: 800
                 ScrollBar.vertical: ScrollBar {}
 
@@ -134,8 +146,9 @@ Rectangle {
 
                 delegate: V2rayCard {
                     required property var model
-                    x: 16
-                    width: ListView.view.width - 32
+                    // One readable column, centred on wide windows.
+                    width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
+                    x: (ListView.view.width - width) / 2
                     configId: model.id
                     link: model.link
                     percent: model.percent
@@ -153,7 +166,20 @@ Rectangle {
                 footer: Item {
                     objectName: "spinnerRow"
                     width: listView.width
-                    height: V2rayController.loadingMore ? 64 : 16
+                    height: V2rayController.loadingMore ? 64 : noMatches.visible ? noMatches.height + 32 : 16
+                    OmbrelText {
+                        id: noMatches
+                        objectName: "filterNoMatches"
+                        visible: V2rayController.shownItems.count === 0 && !screen.empty
+                                 && V2rayController.filterText.trim() !== ""
+                        anchors.centerIn: parent
+                        width: parent.width - 48
+                        textStyle: "bodyMedium"
+                        color: Theme.secondaryText
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("filter.noMatches")
+                    }
                     BusyIndicator {
                         visible: V2rayController.loadingMore
                         running: visible

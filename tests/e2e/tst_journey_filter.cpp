@@ -1,0 +1,387 @@
+// Finding in the lists: typing in the filter field over the proxy list and the V2Ray list
+// narrows the drawn cards, Escape and the clear button bring every row back, Ctrl+F reaches
+// the field; the same with the community list grown to a thousand proxies.
+#include "catalogue_data.h"
+#include "catalogue_server.h"
+#include "journey.h"
+#include "platform/fake_platform.h"
+#include "ui_setup.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
+
+namespace {
+
+// Whether an item is drawn: visible, inside the window and inside every clipping ancestor.
+bool drawn(const JourneyApp &app, const QQuickItem *item) {
+    if (!item->isVisible() || !item->window() || item->width() <= 0 || !app.insideWindow(item))
+        return false;
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip() && !JourneyApp::inside(item, up, 1e6) &&
+            !up->mapRectToScene(up->boundingRect()).intersects(JourneyApp::sceneRect(item)))
+            return false;
+    return true;
+}
+
+// A child of `in` by object name.
+QQuickItem *childNamed(QQuickItem *in, const QString &name) {
+    for (QQuickItem *child : in->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = childNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The port chips' texts of the cards drawn in the window.
+QStringList drawnPortTexts(const JourneyApp &app) {
+    QStringList out;
+    for (QQuickItem *card : app.findAll(QStringLiteral("proxyCard"))) {
+        if (!drawn(app, card))
+            continue;
+        // A delegate the list let go of is culled (not drawn) but still reports visible.
+        auto *model = card->property("model").value<QObject *>();
+        if (!model || model->property("index").toInt() < 0)
+            continue;
+        if (QQuickItem *chip = childNamed(card, QStringLiteral("portChip")))
+            out << JourneyApp::shownText(chip);
+    }
+    return out;
+}
+
+// Digits as a Persian text shows them.
+QString persianDigits(QString text) {
+    for (QChar &c : text)
+        if (c >= u'0' && c <= u'9')
+            c = QChar(u'\u06F0' + (c.unicode() - u'0'));
+    return text;
+}
+
+bool showsPort(const QString &chipText, const QString &port) {
+    return chipText.contains(port) || chipText.contains(persianDigits(port));
+}
+
+QQuickItem *drawnField(const JourneyApp &app) {
+    for (QQuickItem *field : app.findAll(QStringLiteral("listFilterField")))
+        if (drawn(app, field))
+            return field;
+    return nullptr;
+}
+
+int listCount(const JourneyApp &app, const QString &list) {
+    QQuickItem *view = app.find(list);
+    return view ? view->property("count").toInt() : -1;
+}
+
+void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
+    if (!in)
+        return;
+    if (in->objectName() == name && !out.contains(in))
+        out.append(in);
+    for (QObject *child : in->children())
+        collectObjects(child, name, out);
+    if (auto *item = qobject_cast<QQuickItem *>(in))
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != in)
+                collectObjects(child, name, out);
+}
+
+// Every card has its own menu: the one that is open, with its panel drawn inside the window.
+QObject *openMenu(const JourneyApp &app) {
+    QList<QObject *> all;
+    QQuickItem *content = app.window()->contentItem();
+    collectObjects(content->parentItem() ? content->parentItem() : content, QStringLiteral("cardContextMenu"),
+                   all);
+    for (QObject *menu : all) {
+        if (!menu->inherits("QQuickPopup") || !menu->property("opened").toBool())
+            continue;
+        auto *contentItem = menu->property("contentItem").value<QQuickItem *>();
+        QQuickItem *panel = contentItem ? contentItem->parentItem() : nullptr;
+        if (panel && panel->isVisible() && app.insideWindow(panel))
+            return menu;
+    }
+    return nullptr;
+}
+
+QQuickItem *menuPanel(QObject *menu) {
+    auto *contentItem = menu->property("contentItem").value<QQuickItem *>();
+    return contentItem ? contentItem->parentItem() : nullptr;
+}
+
+// The entry of an open menu for an action kind.
+QQuickItem *menuEntry(QObject *menu, const QString &kind) {
+    QList<QObject *> all;
+    collectObjects(menuPanel(menu), QStringLiteral("menu_") + kind, all);
+    for (QObject *o : all)
+        if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible())
+            return item;
+    return nullptr;
+}
+
+// The first card of this name drawn whole in the window.
+QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
+    for (QQuickItem *card : app.findAll(name)) {
+        auto *model = card->property("model").value<QObject *>();
+        if (drawn(app, card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0))
+            return card;
+    }
+    return nullptr;
+}
+
+// A drawn card that stays put (cards move while the list sorts itself by fresh probes).
+QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
+    for (int tries = 0; tries < 20; ++tries) {
+        QQuickItem *card = drawnCard(app, name);
+        if (!card) {
+            QTest::qWait(200);
+            continue;
+        }
+        const QRectF at = JourneyApp::sceneRect(card);
+        QTest::qWait(300);
+        if (drawnCard(app, name) == card && JourneyApp::sceneRect(card) == at)
+            return card;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestJourneyFilter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHome> m_home;
+
+    // Types a port of the drawn cards into the field; every drawn card then shows that port
+    // and fewer rows are listed. Returns the narrowed row count.
+    static int narrowByPort(const JourneyApp &app, QQuickItem *field, int all) {
+        QStringList ports;
+        for (QQuickItem *card : app.findAll(QStringLiteral("proxyCard")))
+            if (card->isVisible())
+                ports << card->property("port").toString();
+        ports.removeDuplicates();
+        if (ports.size() < 2) {
+            QTest::qFail("the list needs two ports to narrow", __FILE__, __LINE__);
+            return -1;
+        }
+        const QString port = ports.last();
+        app.click(field);
+        app.typeText(port);
+        if (!QTest::qWaitFor([&] { return listCount(app, QStringLiteral("proxyList")) < all; }, 3000)) {
+            QTest::qFail("typing did not narrow the list", __FILE__, __LINE__);
+            return -1;
+        }
+        // The cards sit below the best-server card: bring them into view.
+        QStringList chips;
+        for (int notch = 0; notch < 12 && (chips = drawnPortTexts(app)).isEmpty(); ++notch) {
+            app.wheel(app.find(QStringLiteral("proxyList")), 1);
+            QTest::qWait(150);
+        }
+        if (chips.isEmpty())
+            QTest::qFail("no card drawn after narrowing", __FILE__, __LINE__);
+        for (const QString &chip : chips)
+            if (!showsPort(chip, port))
+                QTest::qFail(qPrintable(QStringLiteral("a card of another port than %1 is drawn: %2 of %3")
+                                            .arg(port, chip, chips.join(u','))),
+                             __FILE__, __LINE__);
+        return listCount(app, QStringLiteral("proxyList"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        OmbrelUi::setUp();
+        m_home = std::make_unique<JourneyHome>();
+    }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void typingNarrowsAndEscapeClears_data() {
+        QTest::addColumn<JourneyState>("state");
+        for (const JourneyState &s :
+             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()})
+            QTest::newRow(qPrintable(s.name)) << s;
+    }
+    void typingNarrowsAndEscapeClears() {
+        QFETCH(JourneyState, state);
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        QVERIFY(app.waitFor(QStringLiteral("proxyCard"), 15000));
+        QQuickItem *field = drawnField(app);
+        QVERIFY(field);
+        QVERIFY(app.insideWindow(field));
+        QTRY_VERIFY(listCount(app, QStringLiteral("proxyList")) > 2);
+        const int all = listCount(app, QStringLiteral("proxyList"));
+
+        for (int round = 0; round < 2; ++round) {
+            const int narrowed = narrowByPort(app, field, all);
+            QVERIFY(narrowed > 0 && narrowed < all);
+            if (round == 0) {
+                app.key(Qt::Key_Escape);
+            } else {
+                QQuickItem *clear = app.find(QStringLiteral("listFilterClear"));
+                QVERIFY(clear && drawn(app, clear));
+                app.click(clear);
+            }
+            QTRY_COMPARE(listCount(app, QStringLiteral("proxyList")), all);
+            QCOMPARE(JourneyApp::shownText(field), QString());
+            app.waitFrame();
+            QTRY_VERIFY(!drawnPortTexts(app).isEmpty());
+
+            // Ctrl+F reaches the field from elsewhere in the window.
+            app.key(Qt::Key_Tab);
+            app.key(Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY(field->hasActiveFocus());
+        }
+    }
+
+    // The V2Ray list narrows by protocol the same way.
+    void v2rayNarrowsByProtocol() {
+        const JourneyState state = JourneyState::installedLight();
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        app.click(app.waitFor(QStringLiteral("tab1")));
+        QVERIFY(app.waitFor(QStringLiteral("v2rayCard"), 15000));
+        QTRY_VERIFY(listCount(app, QStringLiteral("v2rayList")) > 2);
+        const int all = listCount(app, QStringLiteral("v2rayList"));
+        QQuickItem *field = drawnField(app);
+        QVERIFY(field);
+        for (int round = 0; round < 2; ++round) {
+            app.key(Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY(field->hasActiveFocus());
+            app.typeText(QStringLiteral("trojan"));
+            QTRY_VERIFY(listCount(app, QStringLiteral("v2rayList")) < all);
+            QVERIFY(listCount(app, QStringLiteral("v2rayList")) > 0);
+            app.waitFrame();
+            for (QQuickItem *card : app.findAll(QStringLiteral("v2rayCard")))
+                if (drawn(app, card))
+                    QCOMPARE(JourneyApp::shownText(childNamed(card, QStringLiteral("badge"))),
+                             QStringLiteral("TROJAN"));
+            app.key(Qt::Key_Escape);
+            QTRY_COMPARE(listCount(app, QStringLiteral("v2rayList")), all);
+        }
+    }
+
+    // Right-click on a proxy card opens its menu inside the window, in the interface's
+    // language and direction; Copy puts the card's link on the clipboard. The favourite
+    // entry adds it to the favourites, whose row has its own menu that copies too.
+    void contextMenus_data() {
+        QTest::addColumn<JourneyState>("state");
+        for (const JourneyState &s :
+             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()})
+            QTest::newRow(qPrintable(s.name)) << s;
+    }
+    void contextMenus() {
+        QFETCH(JourneyState, state);
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        QVERIFY(app.waitFor(QStringLiteral("proxyCard"), 15000));
+        const bool rtl = state.name == QLatin1String("persian");
+        const QString copyText = rtl ? QString::fromUtf8("\xda\xa9\xd9\xbe\xdb\x8c") : QStringLiteral("Copy");
+        QQuickItem *card = nullptr;
+        for (int notch = 0; notch < 12 && !(card = drawnCard(app, QStringLiteral("proxyCard"))); ++notch) {
+            app.wheel(app.find(QStringLiteral("proxyList")), 1);
+            QTest::qWait(150);
+        }
+        QVERIFY(card);
+
+        for (int round = 0; round < 2; ++round) {
+            const int writes = int(m_home->platform().clipboard->writes.size());
+            card = settledCard(app, QStringLiteral("proxyCard"));
+            QVERIFY(card);
+            const QString link = card->property("link").toString();
+            QVERIFY(link.startsWith(QStringLiteral("tg://proxy")));
+            app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
+            QObject *menu = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+            QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
+            QVERIFY(copy);
+            QVERIFY(JourneyApp::inside(copy, menuPanel(menu)));
+            QVERIFY(app.insideWindow(menuPanel(menu)));
+            // Labelled in the interface language, icon at the reading start.
+            QQuickItem *label = childNamed(copy, QStringLiteral("menuLabel"));
+            QVERIFY(label);
+            QCOMPARE(JourneyApp::shownText(label), copyText);
+            // The entry lays itself out once the menu has its width.
+            QTRY_VERIFY(
+                rtl ? JourneyApp::sceneRect(label).center().x() > JourneyApp::sceneRect(copy).center().x()
+                    : JourneyApp::sceneRect(label).center().x() < JourneyApp::sceneRect(copy).center().x());
+            app.click(copy);
+            QTRY_VERIFY(m_home->platform().clipboard->writes.size() > writes);
+            QCOMPARE(m_home->platform().clipboard->writes.last(), link);
+            QTRY_VERIFY(!openMenu(app));
+        }
+
+        // Favourite from the menu, then the favourites tab's row menu copies the link.
+        card = settledCard(app, QStringLiteral("proxyCard"));
+        QVERIFY(card);
+        app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
+        QObject *menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+        QQuickItem *fav = menuEntry(menu, QStringLiteral("favorite"));
+        QVERIFY(fav);
+        app.click(fav);
+        QTRY_VERIFY(!openMenu(app));
+        app.click(app.waitFor(QStringLiteral("tab2")));
+        QQuickItem *row = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (row = drawnCard(app, QStringLiteral("activityTile"))) != nullptr; }, 5000));
+        for (int round = 0; round < 2; ++round) {
+            const int writes = int(m_home->platform().clipboard->writes.size());
+            app.rightClick(row, QPointF(row->width() / 3, row->height() / 2));
+            QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+            QVERIFY(menuEntry(menu, QStringLiteral("launch")));
+            QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
+            QVERIFY(copy);
+            QVERIFY(app.insideWindow(menuPanel(menu)));
+            app.click(copy);
+            QTRY_VERIFY(m_home->platform().clipboard->writes.size() > writes);
+            QCOMPARE(m_home->platform().clipboard->writes.last(), row->property("url").toString());
+            QTRY_VERIFY(!openMenu(app));
+        }
+        // Leave the favourites as the other journeys expect them: empty.
+        app.rightClick(row, QPointF(row->width() / 3, row->height() / 2));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+        app.click(menuEntry(menu, QStringLiteral("favorite")));
+        QTRY_VERIFY(!drawnCard(app, QStringLiteral("activityTile")));
+    }
+
+    // A thousand community proxies, loaded by scrolling to the end page after page: the
+    // filter narrows all of them and Escape brings them back, twice.
+    void thousandProxiesNarrow() {
+        QVERIFY(m_home->service().loadDemoSeed(catalogue_service::DemoSize::large));
+        const JourneyState state = JourneyState::installedLight();
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        app.click(app.waitFor(QStringLiteral("segment_our")));
+        QVERIFY(app.waitFor(QStringLiteral("proxyCard"), 15000));
+        QQuickItem *list = app.find(QStringLiteral("proxyList"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                app.wheel(list, 40);
+                return listCount(app, QStringLiteral("proxyList")) >= 1000;
+            },
+            120000));
+        const int all = listCount(app, QStringLiteral("proxyList"));
+        QQuickItem *field = drawnField(app);
+        QVERIFY(field);
+        for (int round = 0; round < 2; ++round) {
+            app.key(Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY(field->hasActiveFocus());
+            const int narrowed = narrowByPort(app, field, all);
+            QVERIFY(narrowed > 0 && narrowed < all);
+            app.key(Qt::Key_Escape);
+            QTRY_COMPARE(listCount(app, QStringLiteral("proxyList")), all);
+        }
+        QVERIFY(m_home->service().loadDemoSeed());
+    }
+};
+
+QTEST_MAIN(TestJourneyFilter)
+#include "tst_journey_filter.moc"
