@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_ARGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test run gallery bench clean format
+.PHONY: all setup configure build test run gallery bench clean format tidy
 
 all: build
 
@@ -32,6 +32,9 @@ bench: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+tidy: build
+	@bash scripts/clang-tidy.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

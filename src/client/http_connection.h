@@ -58,7 +58,6 @@ public:
     QNetworkAccessManager *networkAccessManager();
     // The bound on one whole exchange of _post (25 seconds); tests shorten it.
     void setExchangeTimeout(std::chrono::milliseconds bound) { m_exchangeTimeout = bound; }
-    std::chrono::milliseconds exchangeTimeout() const { return m_exchangeTimeout; }
     // Milliseconds since the Unix epoch; tests pin it.
     void setClock(std::function<qint64()> msSinceEpoch);
 

@@ -6,7 +6,7 @@
 #include <QSet>
 
 // The activity history as rows, newest first.
-class HistoryListModel : public KeyedListModelOf<ActivityEntry, HistoryListModel> {
+class HistoryListModel : public OMBREL_KEYED_LIST_MODEL(ActivityEntry, HistoryListModel) {
     Q_OBJECT
 public:
     enum Role {
@@ -43,7 +43,7 @@ private:
 };
 
 // The favourite links as rows, in stored order (most recently added first).
-class FavoriteListModel : public KeyedListModelOf<QString, FavoriteListModel> {
+class FavoriteListModel : public OMBREL_KEYED_LIST_MODEL(QString, FavoriteListModel) {
     Q_OBJECT
 public:
     enum Role {

@@ -15,7 +15,8 @@
 class CardState : public QObject {
     Q_OBJECT
     // Inputs, set by the card.
-    Q_PROPERTY(qint64 itemId READ itemId WRITE setItemId NOTIFY inputsChanged)
+    // A number in QML (which has no 64-bit integer type); ids stay below 2^53.
+    Q_PROPERTY(double itemId READ itemId WRITE setItemId NOTIFY inputsChanged)
     // "my" or "our" for a proxy card, "v2ray" for a V2Ray card: the vote's type and which
     // log request an action sends.
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY inputsChanged)

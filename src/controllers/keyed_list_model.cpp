@@ -21,3 +21,41 @@ std::vector<bool> KeyedListModel::stayMask(const std::vector<int> &order) {
         mask[i] = true;
     return mask;
 }
+
+std::vector<qint64> KeyedListModel::finalLabels(const std::vector<int> &curOf,
+                                                const std::vector<bool> &stays) {
+    const int n = int(curOf.size());
+    std::vector<qint64> finalLabel(n);
+    qint64 anchor = 0;
+    qint64 chain = 0;
+    for (int t = 0; t < n; ++t) {
+        if (curOf[t] >= 0 && stays[curOf[t]]) {
+            anchor = initialLabel(curOf[t], n);
+            chain = 0;
+            finalLabel[t] = anchor;
+        } else {
+            finalLabel[t] = anchor + ++chain;
+        }
+    }
+    return finalLabel;
+}
+
+KeyedListModel::LabelCounter KeyedListModel::liveLabels(const std::vector<qint64> &finalLabel,
+                                                        const std::vector<int> &curOf,
+                                                        const std::vector<bool> &stays) {
+    const int n = int(curOf.size());
+    const int m = int(stays.size());
+    std::vector<qint64> universe;
+    universe.reserve(m + n);
+    for (int i = 0; i < m; ++i)
+        universe.push_back(initialLabel(i, n));
+    for (int t = 0; t < n; ++t) {
+        if (!(curOf[t] >= 0 && stays[curOf[t]]))
+            universe.push_back(finalLabel[t]);
+    }
+    std::sort(universe.begin(), universe.end());
+    LabelCounter live(universe);
+    for (int i = 0; i < m; ++i)
+        live.add(initialLabel(i, n), 1);
+    return live;
+}

@@ -53,6 +53,18 @@ protected:
         std::vector<qint64> m_labels;
         std::vector<int> m_tree;
     };
+
+    // Row order is label order. Current rows are labelled (i + 1) * (n + 2); a row placed
+    // after an anchor (the start, or a row that stays) takes the anchor's label plus its
+    // place in the chain, which stays below the next current label. Counting the labels
+    // below a label gives its row. Here n is the number of target rows; curOf gives the
+    // current row of each target row (or -1) and stays marks the current rows that stay.
+    static qint64 initialLabel(int row, int n) { return qint64(row + 1) * (n + 2); }
+    // The label of each target row once placed.
+    static std::vector<qint64> finalLabels(const std::vector<int> &curOf, const std::vector<bool> &stays);
+    // A counter over every label a row has or will have, holding the current rows' labels.
+    static LabelCounter liveLabels(const std::vector<qint64> &finalLabel, const std::vector<int> &curOf,
+                                   const std::vector<bool> &stays);
 };
 
 // `Derived` provides `Key keyOf(const T &) const` (Key hashable, e.g. qint64 or QString) and
@@ -78,26 +90,49 @@ public:
         // list's and the new one's. Moving a row moves a pointer, not a record.
         const QList<T> previous = m_items;
         const QList<T> next = nextList;
-        using K = std::decay_t<decltype(std::declval<const Derived &>().keyOf(std::declval<const T &>()))>;
-        using Key = std::pair<K, int>;
-        const auto keysOf = [this](const QList<T> &list) {
-            std::vector<Key> keys;
-            keys.reserve(list.size());
-            QHash<K, int> seen;
-            for (const T &item : list) {
-                const K k = derived().keyOf(item);
-                keys.emplace_back(k, seen[k]++);
-            }
-            return keys;
-        };
-        std::vector<Key> cur = keysOf(previous);
-        const std::vector<Key> target = keysOf(next);
-        QHash<Key, int> targetRow;
-        targetRow.reserve(int(target.size()));
-        for (int i = 0; i < int(target.size()); ++i)
-            targetRow.insert(target[i], i);
+        using Key = RowKey<Derived>;
+        std::vector<Key> cur = rowKeys<Key>(previous);
+        const QHash<Key, int> targetRow = rowsByKey(rowKeys<Key>(next));
 
-        // Rows whose key is gone, back to front in contiguous runs.
+        removeGoneRows(cur, targetRow);
+        placeRows(cur, targetRow, next);
+        takeValues(next);
+
+        m_items = next;
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            m_rows[i] = m_items.constData() + i;
+        if (int(m_rows.size()) != oldCount)
+            Q_EMIT countChanged();
+    }
+
+private:
+    // A row's identity: its record's key and how many earlier records have the same key.
+    template <class D>
+    using RowKey =
+        std::pair<std::decay_t<decltype(std::declval<const D &>().keyOf(std::declval<const T &>()))>, int>;
+
+    template <class Key> std::vector<Key> rowKeys(const QList<T> &list) const {
+        using K = typename Key::first_type;
+        std::vector<Key> keys;
+        keys.reserve(list.size());
+        QHash<K, int> seen;
+        for (const T &item : list) {
+            const K k = derived().keyOf(item);
+            keys.emplace_back(k, seen[k]++);
+        }
+        return keys;
+    }
+
+    template <class Key> static QHash<Key, int> rowsByKey(const std::vector<Key> &keys) {
+        QHash<Key, int> rows;
+        rows.reserve(int(keys.size()));
+        for (int i = 0; i < int(keys.size()); ++i)
+            rows.insert(keys[i], i);
+        return rows;
+    }
+
+    // Rows whose key is gone, back to front in contiguous runs.
+    template <class Key> void removeGoneRows(std::vector<Key> &cur, const QHash<Key, int> &targetRow) {
         for (int i = int(cur.size()) - 1; i >= 0; --i) {
             if (targetRow.contains(cur[i]))
                 continue;
@@ -110,10 +145,14 @@ public:
             endRemoveRows();
             i = first;
         }
+    }
 
-        // Rows on a longest increasing run of target positions stay; every other row is moved
-        // (or inserted) right after its predecessor in the target order, in target order.
-        const int n = int(target.size());
+    // Rows on a longest increasing run of target positions stay; every other row is moved
+    // (or inserted) right after its predecessor in the target order, in target order.
+    // `cur` holds only keys that `next` has.
+    template <class Key>
+    void placeRows(const std::vector<Key> &cur, const QHash<Key, int> &targetRow, const QList<T> &next) {
+        const int n = int(next.size());
         const int m = int(cur.size());
         std::vector<int> order(m);
         std::vector<int> curOf(n, -1);
@@ -122,41 +161,14 @@ public:
             curOf[order[i]] = i;
         }
         const std::vector<bool> stays = stayMask(order);
-
-        // Row order is label order. Current rows are labelled (i + 1) * (n + 2); a row placed
-        // after an anchor (the start, or a row that stays) takes the anchor's label plus its
-        // place in the chain, which stays below the next current label. Counting the labels
-        // below a label gives its row.
-        const auto initialLabel = [n](int i) { return qint64(i + 1) * (n + 2); };
-        std::vector<qint64> finalLabel(n);
-        qint64 anchor = 0;
-        qint64 chain = 0;
-        for (int t = 0; t < n; ++t) {
-            if (curOf[t] >= 0 && stays[curOf[t]]) {
-                anchor = initialLabel(curOf[t]);
-                chain = 0;
-                finalLabel[t] = anchor;
-            } else {
-                finalLabel[t] = anchor + ++chain;
-            }
-        }
-        std::vector<qint64> universe;
-        universe.reserve(m + n);
-        for (int i = 0; i < m; ++i)
-            universe.push_back(initialLabel(i));
-        for (int t = 0; t < n; ++t) {
-            if (!(curOf[t] >= 0 && stays[curOf[t]]))
-                universe.push_back(finalLabel[t]);
-        }
-        std::sort(universe.begin(), universe.end());
-        LabelCounter live(universe);
-        for (int i = 0; i < m; ++i)
-            live.add(initialLabel(i), 1);
+        const auto staysAt = [&](int t) { return curOf[t] >= 0 && stays[curOf[t]]; };
+        const std::vector<qint64> finalLabel = finalLabels(curOf, stays);
+        LabelCounter live = liveLabels(finalLabel, curOf, stays);
 
         for (int t = 0; t < n; ++t) {
-            const int i = curOf[t];
-            if (i >= 0 && stays[i])
+            if (staysAt(t))
                 continue;
+            const int i = curOf[t];
             const qint64 label = finalLabel[t];
             const int dest = live.countBelow(label);
             if (i < 0) {
@@ -166,8 +178,8 @@ public:
                 endInsertRows();
                 continue;
             }
-            const int from = live.countBelow(initialLabel(i));
-            live.add(initialLabel(i), -1);
+            const int from = live.countBelow(initialLabel(i, n));
+            live.add(initialLabel(i, n), -1);
             live.add(label, 1);
             if (dest == from || dest == from + 1)
                 continue;
@@ -175,8 +187,10 @@ public:
             moveOne(m_rows, from, dest > from ? dest - 1 : dest);
             endMoveRows();
         }
+    }
 
-        // Same rows, possibly new values.
+    // Same rows, possibly new values.
+    void takeValues(const QList<T> &next) {
         for (int i = 0; i < int(m_rows.size()); ++i) {
             const T *now = next.constData() + i;
             if (m_rows[i] == now)
@@ -188,12 +202,6 @@ public:
             const QModelIndex idx = index(i);
             Q_EMIT dataChanged(idx, idx, roles);
         }
-
-        m_items = next;
-        for (int i = 0; i < int(m_rows.size()); ++i)
-            m_rows[i] = m_items.constData() + i;
-        if (int(m_rows.size()) != oldCount)
-            Q_EMIT countChanged();
     }
 
 private:
@@ -209,3 +217,12 @@ private:
     // What each row shows; points into m_items between assignments.
     std::vector<const T *> m_rows;
 };
+
+// The base of a keyed model: `class M : public OMBREL_KEYED_LIST_MODEL(T, M)`. moc is shown
+// KeyedListModel, the class that holds the meta-object (the template adds none); the QML
+// tooling cannot see through a template base and would give the model no prototype.
+#ifdef Q_MOC_RUN
+#define OMBREL_KEYED_LIST_MODEL(T, Derived) KeyedListModel
+#else
+#define OMBREL_KEYED_LIST_MODEL(T, Derived) KeyedListModelOf<T, Derived>
+#endif

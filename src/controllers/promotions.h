@@ -13,7 +13,7 @@
 #include <optional>
 
 // The "home" promotions as carousel slides, in the order the service sent them.
-class PromotionListModel : public KeyedListModelOf<Ads, PromotionListModel> {
+class PromotionListModel : public OMBREL_KEYED_LIST_MODEL(Ads, PromotionListModel) {
     Q_OBJECT
 public:
     enum Role {

@@ -7,7 +7,7 @@ class ProxyController;
 
 // One proxy list on screen (kind "my" or "our"), one row per proxy, keyed by the proxy's id,
 // with the list's own loading state.
-class ProxyListModel : public KeyedListModelOf<Proxy, ProxyListModel> {
+class ProxyListModel : public OMBREL_KEYED_LIST_MODEL(Proxy, ProxyListModel) {
     Q_OBJECT
     Q_PROPERTY(QString kind READ kind CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

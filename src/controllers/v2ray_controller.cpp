@@ -12,7 +12,7 @@
 #include <exception>
 
 V2rayController::V2rayController(QObject *parent) : QObject(parent), m_model(this) {
-    m_fetcher = [](int page, int perPage, ProxySort sort) { return fetchV2rayPage(page, perPage, sort); };
+    m_fetcher = [](int page, int size, ProxySort sort) { return fetchV2rayPage(page, size, sort); };
 }
 
 V2rayController *V2rayController::to() {

@@ -4,7 +4,7 @@
 #include "controllers/keyed_list_model.h"
 
 // The V2Ray list on screen, one row per config, keyed by the config's id.
-class V2rayListModel : public KeyedListModelOf<V2rayConfig, V2rayListModel> {
+class V2rayListModel : public OMBREL_KEYED_LIST_MODEL(V2rayConfig, V2rayListModel) {
     Q_OBJECT
 public:
     enum Role {

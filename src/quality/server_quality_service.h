@@ -131,7 +131,6 @@ public:
     // Test seams: the time samples are stamped with, and the bound of a probe.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setProbeTimeout(std::chrono::milliseconds timeout) { m_probeTimeout = timeout; }
-    std::chrono::milliseconds probeTimeout() const { return m_probeTimeout; }
 
 Q_SIGNALS:
     // A sample was stored for keyFor(host, port).

@@ -79,26 +79,6 @@ private:
 
 namespace {
 
-const QSet<QString> &apiEndpoints() {
-    static const QSet<QString> endpoints = {
-        QStringLiteral("ping"),
-        QStringLiteral("users"),
-        QStringLiteral("version"),
-        QStringLiteral("news"),
-        QStringLiteral("ads"),
-        QStringLiteral("ads/impression"),
-        QStringLiteral("proxies/rewarded"),
-        QStringLiteral("proxies"),
-        QStringLiteral("v2ray"),
-        QStringLiteral("votes"),
-        QStringLiteral("logs"),
-        QStringLiteral("v2ray/log"),
-        QStringLiteral("feedback"),
-        QStringLiteral("proxies/submit"),
-    };
-    return endpoints;
-}
-
 constexpr int kMaxField = 4000;
 constexpr int kMaxPerPage = 100;
 
@@ -526,92 +506,83 @@ void CatalogueServer::serveFile(Exchange &ex) {
     answer(ex, 404, "text/plain", "not found\n", log);
 }
 
-void CatalogueServer::handleApi(Exchange &ex, const QString &endpoint) {
-    const auto log = [this](const QString &line) { emit requestLogged(line); };
-    const auto fail = [&](int status, const QString &code, const QString &message) {
-        answer(ex, status, kJson, envelopeFail(code, message), log);
-    };
-    const auto ok = [&](const std::optional<QJsonValue> &data) {
-        answer(ex, 200, kJson, envelopeOk(data), log);
-    };
+// One API call being answered: the exchange, its form fields once its signature holds and
+// the calling device once its session token does, with the answers every endpoint gives.
+struct ApiCall {
+    CatalogueServer &server;
+    Exchange &ex;
+    FormPairs fields;
+    QString device;
 
-    if (!apiEndpoints().contains(endpoint)) {
-        fail(404, QStringLiteral("not_found"), QStringLiteral("Unknown endpoint"));
-        return;
+    void answerJson(int status, const QByteArray &body) {
+        answer(ex, status, kJson, body, [this](const QString &line) { emit server.requestLogged(line); });
     }
-    if (ex.method != "POST") {
-        fail(405, QStringLiteral("method_not_allowed"), QStringLiteral("Use POST"));
-        return;
+    void ok(const std::optional<QJsonValue> &data = std::nullopt) { answerJson(200, envelopeOk(data)); }
+    void fail(int status, const QString &code, const QString &message) {
+        answerJson(status, envelopeFail(code, message));
     }
-    if (endpoint == QLatin1String("ping")) {
-        ok(std::nullopt);
-        return;
-    }
-
-    const auto fields = parseForm(ex.body);
-    const auto check = fields
-                           ? verifySignature(*fields, ex.signature, ex.timestamp, BuildSettings::signingKey(),
-                                             QDateTime::currentSecsSinceEpoch())
-                           : SignatureCheck::mismatch;
-    switch (check) {
-    case SignatureCheck::valid:
-        break;
-    case SignatureCheck::missing:
-        fail(403, QStringLiteral("bad_signature"), QStringLiteral("Missing request signature"));
-        return;
-    case SignatureCheck::outsideWindow:
-        fail(403, QStringLiteral("bad_signature"),
-             QStringLiteral("Request timestamp is outside the allowed window"));
-        return;
-    case SignatureCheck::mismatch:
-        fail(403, QStringLiteral("bad_signature"), QStringLiteral("Request signature does not match"));
-        return;
-    }
-    if (tooLong(*fields)) {
-        fail(400, QStringLiteral("invalid_request"), QStringLiteral("A field is too long"));
-        return;
-    }
-    const auto text = [&](const char *name) {
-        return field(*fields, QLatin1String(name)).value_or(QString());
-    };
-    const auto invalid = [&](const QString &message) {
-        fail(400, QStringLiteral("invalid_request"), message);
-    };
-    const auto stored = [&](bool done) {
+    void invalid(const QString &message) { fail(400, QStringLiteral("invalid_request"), message); }
+    // The answer to a request that stores something.
+    void stored(bool done) {
         if (done)
-            ok(std::nullopt);
+            ok();
         else
             fail(500, QStringLiteral("server_error"), QStringLiteral("Could not store the request"));
-    };
-
-    if (endpoint == QLatin1String("users")) {
-        const QString key = text("key").trimmed();
-        if (key.isEmpty() || key.size() > 200) {
-            invalid(QStringLiteral("Field 'key' is required"));
-            return;
-        }
-        const auto token = m_store->registerDevice(key, text("specification"));
-        if (!token) {
-            fail(500, QStringLiteral("server_error"), QStringLiteral("Could not register the device"));
-            return;
-        }
-        ok(QJsonObject{{QStringLiteral("token"), *token}});
-        return;
+    }
+    QString text(const char *name) const { return field(fields, QLatin1String(name)).value_or(QString()); }
+    std::optional<qint64> integer(const char *name) const {
+        return integerField(fields, QLatin1String(name));
     }
 
-    const QByteArray bearer = "Bearer ";
-    const QString token = ex.authorization.startsWith(bearer)
-                              ? QString::fromLatin1(ex.authorization.mid(bearer.size())).trimmed()
-                              : QString();
-    const auto device = m_store->deviceForToken(token);
-    if (!device) {
-        fail(401, QStringLiteral("invalid_token"), QStringLiteral("Unknown or missing session token"));
-        return;
+    // Takes the form fields when the signature holds and no field is too long; otherwise
+    // answers 403 or 400 and returns false.
+    bool acceptSignature() {
+        const auto parsed = parseForm(ex.body);
+        const auto check =
+            parsed ? verifySignature(*parsed, ex.signature, ex.timestamp, BuildSettings::signingKey(),
+                                     QDateTime::currentSecsSinceEpoch())
+                   : SignatureCheck::mismatch;
+        switch (check) {
+        case SignatureCheck::valid:
+            break;
+        case SignatureCheck::missing:
+            fail(403, QStringLiteral("bad_signature"), QStringLiteral("Missing request signature"));
+            return false;
+        case SignatureCheck::outsideWindow:
+            fail(403, QStringLiteral("bad_signature"),
+                 QStringLiteral("Request timestamp is outside the allowed window"));
+            return false;
+        case SignatureCheck::mismatch:
+            fail(403, QStringLiteral("bad_signature"), QStringLiteral("Request signature does not match"));
+            return false;
+        }
+        if (tooLong(*parsed)) {
+            fail(400, QStringLiteral("invalid_request"), QStringLiteral("A field is too long"));
+            return false;
+        }
+        fields = *parsed;
+        return true;
     }
 
-    const auto paging = [&](int &page, int &perPage) {
-        const auto p = integerField(*fields, QStringLiteral("page"));
-        const auto pp = integerField(*fields, QStringLiteral("per_page"));
+    // Takes the device whose session token the request bears; otherwise answers 401.
+    bool acceptDevice(CatalogueStore &store) {
+        const QByteArray bearer = "Bearer ";
+        const QString token = ex.authorization.startsWith(bearer)
+                                  ? QString::fromLatin1(ex.authorization.mid(bearer.size())).trimmed()
+                                  : QString();
+        const auto found = store.deviceForToken(token);
+        if (!found) {
+            fail(401, QStringLiteral("invalid_token"), QStringLiteral("Unknown or missing session token"));
+            return false;
+        }
+        device = *found;
+        return true;
+    }
+
+    // The fields `page` and `per_page`; otherwise answers 400 and returns false.
+    bool paging(int &page, int &perPage) {
+        const auto p = integer("page");
+        const auto pp = integer("per_page");
         if (!p || *p < 1 || *p > 1000000) {
             invalid(QStringLiteral("Field 'page' must be a positive integer"));
             return false;
@@ -623,110 +594,199 @@ void CatalogueServer::handleApi(Exchange &ex, const QString &endpoint) {
         page = int(*p);
         perPage = int(*pp);
         return true;
-    };
-    const auto pageJson = [](const CatalogueStore::Page &result, int page, int perPage) {
-        return QJsonObject{{QStringLiteral("items"), result.items},
-                           {QStringLiteral("page"), page},
-                           {QStringLiteral("per_page"), perPage},
-                           {QStringLiteral("has_more"), qint64(page) * perPage < result.total},
-                           {QStringLiteral("total"), result.total}};
+    }
+};
+
+namespace {
+
+// Who may call an endpoint: anyone, any signed request, or a registered device (signed).
+enum class ApiAccess { open, signedRequest, device };
+
+struct ApiRoute {
+    ApiAccess access;
+    void (CatalogueServer::*handle)(ApiCall &);
+};
+
+QJsonObject pageJson(const CatalogueStore::Page &result, int page, int perPage) {
+    return QJsonObject{{QStringLiteral("items"), result.items},
+                       {QStringLiteral("page"), page},
+                       {QStringLiteral("per_page"), perPage},
+                       {QStringLiteral("has_more"), qint64(page) * perPage < result.total},
+                       {QStringLiteral("total"), result.total}};
+}
+
+} // namespace
+
+void CatalogueServer::handleApi(Exchange &ex, const QString &endpoint) {
+    static const QHash<QString, ApiRoute> routes = {
+        {QStringLiteral("ping"), {ApiAccess::open, &CatalogueServer::apiPing}},
+        {QStringLiteral("users"), {ApiAccess::signedRequest, &CatalogueServer::apiUsers}},
+        {QStringLiteral("version"), {ApiAccess::device, &CatalogueServer::apiVersion}},
+        {QStringLiteral("news"), {ApiAccess::device, &CatalogueServer::apiNews}},
+        {QStringLiteral("ads"), {ApiAccess::device, &CatalogueServer::apiAds}},
+        {QStringLiteral("ads/impression"), {ApiAccess::device, &CatalogueServer::apiAdImpression}},
+        {QStringLiteral("proxies/rewarded"), {ApiAccess::device, &CatalogueServer::apiRewardedProxies}},
+        {QStringLiteral("proxies"), {ApiAccess::device, &CatalogueServer::apiProxies}},
+        {QStringLiteral("v2ray"), {ApiAccess::device, &CatalogueServer::apiV2ray}},
+        {QStringLiteral("votes"), {ApiAccess::device, &CatalogueServer::apiVote}},
+        {QStringLiteral("logs"), {ApiAccess::device, &CatalogueServer::apiLog}},
+        {QStringLiteral("v2ray/log"), {ApiAccess::device, &CatalogueServer::apiV2rayLog}},
+        {QStringLiteral("feedback"), {ApiAccess::device, &CatalogueServer::apiFeedback}},
+        {QStringLiteral("proxies/submit"), {ApiAccess::device, &CatalogueServer::apiSubmitProxy}},
     };
 
-    if (endpoint == QLatin1String("version")) {
-        const bool forced = m_updateState == UpdateState::forced;
-        const bool newer = m_updateState != UpdateState::none;
-        ok(QJsonObject{{QStringLiteral("forceUpdate"), forced},
-                       {QStringLiteral("hasUpdate"), newer},
-                       {QStringLiteral("text"), newer ? m_updateNotice.text : QString()},
-                       {QStringLiteral("persiantext"), newer ? m_updateNotice.persianText : QString()}});
-    } else if (endpoint == QLatin1String("news")) {
-        ok(m_store->news());
-    } else if (endpoint == QLatin1String("ads")) {
-        ok(m_store->promotions());
-    } else if (endpoint == QLatin1String("ads/impression")) {
-        const auto id = integerField(*fields, QStringLiteral("ads_id"));
-        if (!id) {
-            invalid(QStringLiteral("Field 'ads_id' must be an integer"));
-            return;
-        }
-        stored(m_store->storeImpression(*device, *id));
-    } else if (endpoint == QLatin1String("proxies/rewarded")) {
-        ok(payload(m_store->rewardedProxies()));
-    } else if (endpoint == QLatin1String("proxies")) {
-        const QString kind = text("type");
-        if (kind != QLatin1String("my") && kind != QLatin1String("our")) {
-            invalid(QStringLiteral("Field 'type' must be my or our"));
-            return;
-        }
-        int page = 0, perPage = 0;
-        if (!paging(page, perPage))
-            return;
-        ok(payload(pageJson(m_store->proxyPage(kind, page, perPage), page, perPage)));
-    } else if (endpoint == QLatin1String("v2ray")) {
-        const QString sort = text("sort");
-        if (sort != QLatin1String("score") && sort != QLatin1String("time")) {
-            invalid(QStringLiteral("Field 'sort' must be score or time"));
-            return;
-        }
-        int page = 0, perPage = 0;
-        if (!paging(page, perPage))
-            return;
-        ok(payload(pageJson(m_store->v2rayPage(sort, page, perPage), page, perPage)));
-    } else if (endpoint == QLatin1String("votes")) {
-        const auto id = integerField(*fields, QStringLiteral("id"));
-        const QString type = text("type");
-        const QString vote = text("vote");
-        if (!id ||
-            (type != QLatin1String("my") && type != QLatin1String("our") && type != QLatin1String("v2ray")) ||
-            (vote != QLatin1String("plus") && vote != QLatin1String("minus"))) {
-            invalid(
-                QStringLiteral("Fields 'id', 'type' (my, our, v2ray) and 'vote' (plus, minus) are required"));
-            return;
-        }
-        switch (m_store->vote(*device, type, *id, vote)) {
-        case CatalogueStore::VoteResult::stored:
-            ok(std::nullopt);
-            break;
-        case CatalogueStore::VoteResult::duplicate:
-            fail(409, QStringLiteral("duplicate_vote"),
-                 QStringLiteral("You have already voted for this profile"));
-            break;
-        case CatalogueStore::VoteResult::unknownProfile:
-            fail(404, QStringLiteral("not_found"), QStringLiteral("No such profile"));
-            break;
-        case CatalogueStore::VoteResult::failed:
-            stored(false);
-            break;
-        }
-    } else if (endpoint == QLatin1String("logs")) {
-        if (text("log").isEmpty()) {
-            invalid(QStringLiteral("Field 'log' is required"));
-            return;
-        }
-        stored(m_store->storeLog(*device, text("log"), text("id")));
-    } else if (endpoint == QLatin1String("v2ray/log")) {
-        if (text("action").isEmpty()) {
-            invalid(QStringLiteral("Field 'action' is required"));
-            return;
-        }
-        stored(m_store->storeV2rayLog(*device, text("id"), text("action")));
-    } else if (endpoint == QLatin1String("feedback")) {
-        const QString feed = text("feed").trimmed();
-        if (feed.isEmpty()) {
-            invalid(QStringLiteral("Field 'feed' is required"));
-            return;
-        }
-        stored(m_store->storeFeedback(*device, feed, text("email").trimmed()));
-    } else if (endpoint == QLatin1String("proxies/submit")) {
-        const QString address = text("address").trimmed();
-        const auto port = integerField(*fields, QStringLiteral("port"));
-        if (address.isEmpty() || !port || *port < 1 || *port > 65535) {
-            invalid(QStringLiteral("Fields 'address' and 'port' (1-65535) are required"));
-            return;
-        }
-        stored(m_store->storeSubmission(*device, address, text("secret").trimmed(), QString::number(*port),
-                                        text("email").trimmed(), text("telegram_id").trimmed()));
+    ApiCall call{*this, ex, {}, {}};
+    const auto route = routes.constFind(endpoint);
+    if (route == routes.constEnd()) {
+        call.fail(404, QStringLiteral("not_found"), QStringLiteral("Unknown endpoint"));
+        return;
     }
+    if (ex.method != "POST") {
+        call.fail(405, QStringLiteral("method_not_allowed"), QStringLiteral("Use POST"));
+        return;
+    }
+    if (route->access != ApiAccess::open && !call.acceptSignature())
+        return;
+    if (route->access == ApiAccess::device && !call.acceptDevice(*m_store))
+        return;
+    (this->*route->handle)(call);
+}
+
+void CatalogueServer::apiPing(ApiCall &call) {
+    call.ok();
+}
+
+void CatalogueServer::apiUsers(ApiCall &call) {
+    const QString key = call.text("key").trimmed();
+    if (key.isEmpty() || key.size() > 200) {
+        call.invalid(QStringLiteral("Field 'key' is required"));
+        return;
+    }
+    const auto token = m_store->registerDevice(key, call.text("specification"));
+    if (!token) {
+        call.fail(500, QStringLiteral("server_error"), QStringLiteral("Could not register the device"));
+        return;
+    }
+    call.ok(QJsonObject{{QStringLiteral("token"), *token}});
+}
+
+void CatalogueServer::apiVersion(ApiCall &call) {
+    const bool forced = m_updateState == UpdateState::forced;
+    const bool newer = m_updateState != UpdateState::none;
+    call.ok(QJsonObject{{QStringLiteral("forceUpdate"), forced},
+                        {QStringLiteral("hasUpdate"), newer},
+                        {QStringLiteral("text"), newer ? m_updateNotice.text : QString()},
+                        {QStringLiteral("persiantext"), newer ? m_updateNotice.persianText : QString()}});
+}
+
+void CatalogueServer::apiNews(ApiCall &call) {
+    call.ok(m_store->news());
+}
+
+void CatalogueServer::apiAds(ApiCall &call) {
+    call.ok(m_store->promotions());
+}
+
+void CatalogueServer::apiAdImpression(ApiCall &call) {
+    const auto id = call.integer("ads_id");
+    if (!id) {
+        call.invalid(QStringLiteral("Field 'ads_id' must be an integer"));
+        return;
+    }
+    call.stored(m_store->storeImpression(call.device, *id));
+}
+
+void CatalogueServer::apiRewardedProxies(ApiCall &call) {
+    call.ok(payload(m_store->rewardedProxies()));
+}
+
+void CatalogueServer::apiProxies(ApiCall &call) {
+    const QString kind = call.text("type");
+    if (kind != QLatin1String("my") && kind != QLatin1String("our")) {
+        call.invalid(QStringLiteral("Field 'type' must be my or our"));
+        return;
+    }
+    int page = 0, perPage = 0;
+    if (!call.paging(page, perPage))
+        return;
+    call.ok(payload(pageJson(m_store->proxyPage(kind, page, perPage), page, perPage)));
+}
+
+void CatalogueServer::apiV2ray(ApiCall &call) {
+    const QString sort = call.text("sort");
+    if (sort != QLatin1String("score") && sort != QLatin1String("time")) {
+        call.invalid(QStringLiteral("Field 'sort' must be score or time"));
+        return;
+    }
+    int page = 0, perPage = 0;
+    if (!call.paging(page, perPage))
+        return;
+    call.ok(payload(pageJson(m_store->v2rayPage(sort, page, perPage), page, perPage)));
+}
+
+void CatalogueServer::apiVote(ApiCall &call) {
+    const auto id = call.integer("id");
+    const QString type = call.text("type");
+    const QString vote = call.text("vote");
+    if (!id ||
+        (type != QLatin1String("my") && type != QLatin1String("our") && type != QLatin1String("v2ray")) ||
+        (vote != QLatin1String("plus") && vote != QLatin1String("minus"))) {
+        call.invalid(
+            QStringLiteral("Fields 'id', 'type' (my, our, v2ray) and 'vote' (plus, minus) are required"));
+        return;
+    }
+    switch (m_store->vote(call.device, type, *id, vote)) {
+    case CatalogueStore::VoteResult::stored:
+        call.ok();
+        break;
+    case CatalogueStore::VoteResult::duplicate:
+        call.fail(409, QStringLiteral("duplicate_vote"),
+                  QStringLiteral("You have already voted for this profile"));
+        break;
+    case CatalogueStore::VoteResult::unknownProfile:
+        call.fail(404, QStringLiteral("not_found"), QStringLiteral("No such profile"));
+        break;
+    case CatalogueStore::VoteResult::failed:
+        call.stored(false);
+        break;
+    }
+}
+
+void CatalogueServer::apiLog(ApiCall &call) {
+    if (call.text("log").isEmpty()) {
+        call.invalid(QStringLiteral("Field 'log' is required"));
+        return;
+    }
+    call.stored(m_store->storeLog(call.device, call.text("log"), call.text("id")));
+}
+
+void CatalogueServer::apiV2rayLog(ApiCall &call) {
+    if (call.text("action").isEmpty()) {
+        call.invalid(QStringLiteral("Field 'action' is required"));
+        return;
+    }
+    call.stored(m_store->storeV2rayLog(call.device, call.text("id"), call.text("action")));
+}
+
+void CatalogueServer::apiFeedback(ApiCall &call) {
+    const QString feed = call.text("feed").trimmed();
+    if (feed.isEmpty()) {
+        call.invalid(QStringLiteral("Field 'feed' is required"));
+        return;
+    }
+    call.stored(m_store->storeFeedback(call.device, feed, call.text("email").trimmed()));
+}
+
+void CatalogueServer::apiSubmitProxy(ApiCall &call) {
+    const QString address = call.text("address").trimmed();
+    const auto port = call.integer("port");
+    if (address.isEmpty() || !port || *port < 1 || *port > 65535) {
+        call.invalid(QStringLiteral("Fields 'address' and 'port' (1-65535) are required"));
+        return;
+    }
+    call.stored(m_store->storeSubmission(call.device, address, call.text("secret").trimmed(),
+                                         QString::number(*port), call.text("email").trimmed(),
+                                         call.text("telegram_id").trimmed()));
 }
 
 void CatalogueServer::handleAdmin(Exchange &ex) {

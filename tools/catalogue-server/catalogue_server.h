@@ -17,6 +17,7 @@ class QTcpServer;
 
 namespace catalogue_service {
 
+struct ApiCall;
 class CatalogueStore;
 struct Exchange;
 class HttpFront;
@@ -111,7 +112,23 @@ private:
     void onRequest(std::shared_ptr<Exchange> ex);
     void process(const std::shared_ptr<Exchange> &ex, bool faultsApplied);
     bool applyFault(const std::shared_ptr<Exchange> &ex);
+    // Routes an API request to its endpoint's handler once its signature and session token
+    // hold, as far as the endpoint asks for them.
     void handleApi(Exchange &ex, const QString &endpoint);
+    void apiPing(ApiCall &call);
+    void apiUsers(ApiCall &call);
+    void apiVersion(ApiCall &call);
+    void apiNews(ApiCall &call);
+    void apiAds(ApiCall &call);
+    void apiAdImpression(ApiCall &call);
+    void apiRewardedProxies(ApiCall &call);
+    void apiProxies(ApiCall &call);
+    void apiV2ray(ApiCall &call);
+    void apiVote(ApiCall &call);
+    void apiLog(ApiCall &call);
+    void apiV2rayLog(ApiCall &call);
+    void apiFeedback(ApiCall &call);
+    void apiSubmitProxy(ApiCall &call);
     void handleAdmin(Exchange &ex);
     void serveFile(Exchange &ex);
     QJsonValue payload(const QJsonValue &plain) const;

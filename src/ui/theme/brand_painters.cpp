@@ -39,8 +39,8 @@ void ArcPainter::paint(QPainter *p) {
     p->setRenderHint(QPainter::Antialiasing);
     const QPointF c(width() / 2, height() / 2);
     const qreal stroke = 0.085 * w;
-    const qreal d = w - stroke - 2;
-    const QRectF circle(c.x() - d / 2, c.y() - d / 2, d, d);
+    const qreal diameter = w - stroke - 2;
+    const QRectF circle(c.x() - diameter / 2, c.y() - diameter / 2, diameter, diameter);
 
     // The sweep runs clockwise from angle 0: transparent peach, peach at 70 % of the turn,
     // lime at the full turn. QConicalGradient runs counter-clockwise, so its stops are the

@@ -1,0 +1,241 @@
+#pragma once
+
+// Every class of the core that QML sees, registered in one place (the core itself knows
+// nothing of QML). Singletons hand QML the instance the rest of the program uses, found
+// through T::to(); C++ keeps ownership, so every engine (the window, tests, the gallery)
+// talks to the same object. Screen-local objects (forms, card logic) are creatable; list
+// models are known by their properties only.
+
+#include "app/navigation.h"
+#include "controllers/activity_controller.h"
+#include "controllers/activity_models.h"
+#include "controllers/best_server_run.h"
+#include "controllers/boot_controller.h"
+#include "controllers/card_state.h"
+#include "controllers/connection_health_controller.h"
+#include "controllers/feedback_form.h"
+#include "controllers/keyed_list_model.h"
+#include "controllers/locale_controller.h"
+#include "controllers/news_controller.h"
+#include "controllers/promotions.h"
+#include "controllers/proxy_controller.h"
+#include "controllers/proxy_list_model.h"
+#include "controllers/submit_proxy_form.h"
+#include "controllers/theme_controller.h"
+#include "controllers/v2ray_controller.h"
+#include "controllers/v2ray_list_model.h"
+#include "quality/server_quality_service.h"
+#include "services/ads_service.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QtQml/qqmlregistration.h>
+
+namespace QmlTypes {
+// The engine must not delete what C++ owns.
+template <class T> T *cppOwned(T *object) {
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+} // namespace QmlTypes
+
+// Singletons.
+
+struct ActivityControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(ActivityController)
+    QML_NAMED_ELEMENT(ActivityController)
+    QML_SINGLETON
+public:
+    static ActivityController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(ActivityController::to());
+    }
+};
+
+struct AdsServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(AdsService)
+    QML_NAMED_ELEMENT(AdsService)
+    QML_SINGLETON
+public:
+    static AdsService *create(QQmlEngine *, QJSEngine *) { return QmlTypes::cppOwned(AdsService::to()); }
+};
+
+struct BootControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(BootController)
+    QML_NAMED_ELEMENT(BootController)
+    QML_SINGLETON
+public:
+    static BootController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(BootController::to());
+    }
+};
+
+struct ConnectionHealthControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(ConnectionHealthController)
+    QML_NAMED_ELEMENT(ConnectionHealthController)
+    QML_SINGLETON
+public:
+    static ConnectionHealthController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(ConnectionHealthController::to());
+    }
+};
+
+struct LocaleControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(LocaleController)
+    QML_NAMED_ELEMENT(LocaleController)
+    QML_SINGLETON
+public:
+    static LocaleController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(LocaleController::to());
+    }
+};
+
+// The root navigator's C++ side; the Router attaches to it.
+struct NavigationForeign {
+    Q_GADGET
+    QML_FOREIGN(Navigation)
+    QML_NAMED_ELEMENT(Navigation)
+    QML_SINGLETON
+public:
+    static Navigation *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(Navigation::instance());
+    }
+};
+
+struct NewsControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(NewsController)
+    QML_NAMED_ELEMENT(NewsController)
+    QML_SINGLETON
+public:
+    static NewsController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(NewsController::to());
+    }
+};
+
+struct PromotionsForeign {
+    Q_GADGET
+    QML_FOREIGN(Promotions)
+    QML_NAMED_ELEMENT(Promotions)
+    QML_SINGLETON
+public:
+    static Promotions *create(QQmlEngine *, QJSEngine *) { return QmlTypes::cppOwned(Promotions::to()); }
+};
+
+struct ProxyControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(ProxyController)
+    QML_NAMED_ELEMENT(ProxyController)
+    QML_SINGLETON
+public:
+    static ProxyController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(ProxyController::to());
+    }
+};
+
+struct ServerQualityServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(ServerQualityService)
+    QML_NAMED_ELEMENT(ServerQualityService)
+    QML_SINGLETON
+public:
+    static ServerQualityService *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(ServerQualityService::to());
+    }
+};
+
+struct ThemeControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(ThemeController)
+    QML_NAMED_ELEMENT(ThemeController)
+    QML_SINGLETON
+public:
+    static ThemeController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(ThemeController::to());
+    }
+};
+
+struct V2rayControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(V2rayController)
+    QML_NAMED_ELEMENT(V2rayController)
+    QML_SINGLETON
+public:
+    static V2rayController *create(QQmlEngine *, QJSEngine *) {
+        return QmlTypes::cppOwned(V2rayController::to());
+    }
+};
+
+// Creatable: one object per screen or card, owned by it.
+
+struct BestServerRunForeign {
+    Q_GADGET
+    QML_FOREIGN(BestServerRun)
+    QML_NAMED_ELEMENT(BestServerRun)
+};
+
+struct CardStateForeign {
+    Q_GADGET
+    QML_FOREIGN(CardState)
+    QML_NAMED_ELEMENT(CardState)
+};
+
+struct FeedbackFormForeign {
+    Q_GADGET
+    QML_FOREIGN(FeedbackForm)
+    QML_NAMED_ELEMENT(FeedbackForm)
+};
+
+struct SubmitProxyFormForeign {
+    Q_GADGET
+    QML_FOREIGN(SubmitProxyForm)
+    QML_NAMED_ELEMENT(SubmitProxyForm)
+};
+
+// List models, reached through the controllers' properties.
+
+struct KeyedListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(KeyedListModel)
+    QML_ANONYMOUS
+};
+
+struct FavoriteListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(FavoriteListModel)
+    QML_ANONYMOUS
+};
+
+struct HistoryListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(HistoryListModel)
+    QML_ANONYMOUS
+};
+
+struct NewsListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(NewsListModel)
+    QML_ANONYMOUS
+};
+
+struct PromotionListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(PromotionListModel)
+    QML_ANONYMOUS
+};
+
+struct ProxyListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ProxyListModel)
+    QML_ANONYMOUS
+};
+
+struct V2rayListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(V2rayListModel)
+    QML_ANONYMOUS
+};
