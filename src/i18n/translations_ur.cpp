@@ -211,7 +211,7 @@ std::span<const Entry> urdu() {
         {"shortcuts.scroll", "فہرست یا صفحہ اسکرول کریں"},
         {"shortcuts.close", "سب سے اوپر والی شیٹ یا صفحہ بند کریں"},
         {"shortcuts.help", "یہ شارٹ کٹس دکھائیں"},
-        {"shortcuts.quit", "Ombrel بند کریں"},
+        {"shortcuts.quit", "\u200fOmbrel بند کریں"},
     };
     // clang-format on
     return table;
