@@ -57,11 +57,11 @@ Item {
     ListFilterField {
         id: filterField
         visible: view.mode === "list"
+        // The same readable column as the cards.
         anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.margins: 16
         anchors.topMargin: 4
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 32, Theme.maxContentWidth)
         controller: ProxyController
     }
 

@@ -76,9 +76,9 @@ Rectangle {
 
         ListFilterField {
             visible: screen.mode === "list"
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            // The same readable column as the cards.
+            Layout.preferredWidth: Math.min(screen.width - 32, Theme.maxContentWidth)
+            Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 4
             controller: V2rayController
         }
