@@ -204,6 +204,7 @@ std::span<const Entry> arabic() {
         {"shortcuts.title", "اختصارات لوحة المفاتيح"},
         {"shortcuts.tabs", "عرض علامة تبويب"},
         {"shortcuts.refresh", "تحديث القائمة المعروضة"},
+        {"shortcuts.filter", "تصفية القائمة المعروضة"},
         {"shortcuts.copy", "نسخ رابط البطاقة المحددة"},
         {"shortcuts.move", "الانتقال إلى عنصر التحكم التالي أو السابق"},
         {"shortcuts.activate", "الضغط على عنصر التحكم المحدد"},

@@ -200,6 +200,7 @@ std::span<const Entry> english() {
         {"shortcuts.title", "Keyboard shortcuts"},
         {"shortcuts.tabs", "Show a tab"},
         {"shortcuts.refresh", "Refresh the list on screen"},
+        {"shortcuts.filter", "Filter the list on screen"},
         {"shortcuts.copy", "Copy the link of the focused card"},
         {"shortcuts.move", "Move to the next or previous control"},
         {"shortcuts.activate", "Press the focused control"},

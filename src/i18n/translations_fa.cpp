@@ -205,6 +205,7 @@ std::span<const Entry> persian() {
         {"shortcuts.title", "میان‌برهای صفحه‌کلید"},
         {"shortcuts.tabs", "نمایش یک زبانه"},
         {"shortcuts.refresh", "تازه‌سازی فهرست روی صفحه"},
+        {"shortcuts.filter", "فیلتر کردن فهرست روی صفحه"},
         {"shortcuts.copy", "کپی پیوند کارت انتخاب‌شده"},
         {"shortcuts.move", "رفتن به کنترل بعدی یا قبلی"},
         {"shortcuts.activate", "فشردن کنترل انتخاب‌شده"},

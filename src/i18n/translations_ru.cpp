@@ -200,6 +200,7 @@ std::span<const Entry> russian() {
         {"shortcuts.title", "Сочетания клавиш"},
         {"shortcuts.tabs", "Открыть вкладку"},
         {"shortcuts.refresh", "Обновить список на экране"},
+        {"shortcuts.filter", "Фильтровать список на экране"},
         {"shortcuts.copy", "Скопировать ссылку выбранной карточки"},
         {"shortcuts.move", "Перейти к следующему или предыдущему элементу"},
         {"shortcuts.activate", "Нажать выбранный элемент"},

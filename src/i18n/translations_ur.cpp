@@ -204,6 +204,7 @@ std::span<const Entry> urdu() {
         {"shortcuts.title", "کی بورڈ شارٹ کٹس"},
         {"shortcuts.tabs", "ٹیب دکھائیں"},
         {"shortcuts.refresh", "اسکرین پر موجود فہرست تازہ کریں"},
+        {"shortcuts.filter", "اسکرین پر موجود فہرست فلٹر کریں"},
         {"shortcuts.copy", "منتخب کارڈ کا لنک کاپی کریں"},
         {"shortcuts.move", "اگلے یا پچھلے کنٹرول پر جائیں"},
         {"shortcuts.activate", "منتخب کنٹرول دبائیں"},

@@ -10,6 +10,7 @@ OmbrelBottomSheet {
     readonly property var entries: [
         { key: "shortcuts.tabs", keys: "Ctrl+1 … Ctrl+5" },
         { key: "shortcuts.refresh", keys: "Ctrl+R, F5" },
+        { key: "shortcuts.filter", keys: "Ctrl+F" },
         { key: "shortcuts.copy", keys: "Ctrl+C" },
         { key: "shortcuts.move", keys: "Tab, Shift+Tab" },
         { key: "shortcuts.activate", keys: "Space, Enter" },
