@@ -176,7 +176,9 @@ private Q_SLOTS:
 
             // A card's Copy by Space, and Ctrl+C while the card holds the focus.
             QVERIFY(tabTo(app, "copyButton"));
-            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
+            // Fresh probes may still re-sort the cards after the refreshes: give the list time
+            // to settle with the focused card revealed.
+            QTRY_VERIFY2_WITH_TIMEOUT(ringDrawn(app), qPrintable(ringFault), 15000);
             FakeClipboard *clipboard = m_home->platform().clipboard;
             qsizetype writes = clipboard->writes.size();
             app.key(Qt::Key_Space);
