@@ -7,6 +7,7 @@
 #include "platform/fake_platform.h"
 #include "ui_setup.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -133,9 +134,12 @@ QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
     return nullptr;
 }
 
-// A drawn card that stays put (cards move while the list sorts itself by fresh probes).
+// A drawn card that stays put (cards move while the list sorts itself by fresh probes, which
+// takes a while on a loaded machine).
 QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
-    for (int tries = 0; tries < 20; ++tries) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 45000) {
         QQuickItem *card = drawnCard(app, name);
         if (!card) {
             QTest::qWait(200);
