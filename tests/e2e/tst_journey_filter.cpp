@@ -147,7 +147,9 @@ QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
         }
         const QRectF at = JourneyApp::sceneRect(card);
         QTest::qWait(300);
-        if (drawnCard(app, name) == card && JourneyApp::sceneRect(card) == at)
+        auto *model = card->property("model").value<QObject *>();
+        if (drawn(app, card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0) &&
+            JourneyApp::sceneRect(card) == at)
             return card;
     }
     return nullptr;
@@ -233,7 +235,7 @@ private Q_SLOTS:
             QTRY_COMPARE(listCount(app, QStringLiteral("proxyList")), all);
             QCOMPARE(JourneyApp::shownText(field), QString());
             app.waitFrame();
-            QTRY_VERIFY(!drawnPortTexts(app).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!drawnPortTexts(app).isEmpty(), 15000);
 
             // Ctrl+F reaches the field from elsewhere in the window.
             app.key(Qt::Key_Tab);

@@ -11,6 +11,8 @@ AbstractButton {
 
     implicitHeight: 56
     hoverEnabled: true
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         radius: 14
@@ -49,4 +51,6 @@ AbstractButton {
             wrapMode: Text.NoWrap
         }
     }
+
+    OmbrelFocusRing { controlRadius: 14; outset: 0 }
 }

@@ -174,7 +174,7 @@ Item {
         interval: root.advanceInterval
         repeat: true
         running: view.count > 1 && root.visible && root.onScreen && !touch.active && !view.dragging
-                 && !(move.running && move.byDot)
+                 && !(move.running && move.byDot) && !view.activeFocus
         onTriggered: root.advance()
     }
 }

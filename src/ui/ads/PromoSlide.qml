@@ -1,8 +1,9 @@
 import QtQuick
 import Ombrel
 
-// One promotion of the carousel: image, description, and "Learn more" at the bottom.
-Item {
+// One promotion of the carousel: image, description, and "Learn more" at the bottom. A focus
+// scope: the carousel gives its current slide the focus, which then rests on the button.
+FocusScope {
     id: slide
 
     required property var adId
@@ -33,6 +34,9 @@ Item {
 
     PromoTonalButton {
         objectName: "promoOpen"
+        focus: true
+        // Slides out of view are not stops of the Tab chain.
+        activeFocusOnTab: slide.PathView.isCurrentItem === true
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         text: Tr.t("ads.open")
         onClicked: slide.openRequested(slide.adId)

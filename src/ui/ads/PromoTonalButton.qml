@@ -8,6 +8,8 @@ AbstractButton {
 
     implicitHeight: 44
     hoverEnabled: true
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     font.pixelSize: 15
     font.weight: Font.Bold
 
@@ -40,4 +42,6 @@ AbstractButton {
             }
         }
     }
+
+    OmbrelFocusRing { controlRadius: 14 }
 }

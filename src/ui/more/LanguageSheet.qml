@@ -34,6 +34,15 @@ OmbrelBottomSheet {
 
                 objectName: "language_" + modelData.code
                 width: parent.width
+                // Rows are the sheet's keyboard stops (a delegate takes no focus by default);
+                // the current language has it on opening, the arrows move between rows.
+                focusPolicy: Qt.StrongFocus
+                focus: current
+                Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.name: modelData.nativeName
                 leftPadding: 0
                 rightPadding: 0
                 topPadding: 10
@@ -47,6 +56,7 @@ OmbrelBottomSheet {
                     color: Theme.onSurface
                     opacity: languageRow.pressed ? 0.1 : languageRow.hovered ? 0.04 : 0
                 }
+                OmbrelFocusRing { controlRadius: 12; outset: 0 }
                 contentItem: Item {
                     implicitHeight: Math.max(names.implicitHeight, 24)
                     Column {

@@ -53,10 +53,27 @@ Rectangle {
         }
     }
 
+    // A tappable chip is a button for the keyboard and screen readers as well. Only Tab
+    // gives it the focus (a click does not), so its focus is always the keyboard's.
+    readonly property bool visualFocus: activeFocus
+    activeFocusOnTab: tappable
+    Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: text
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+    Keys.onSpacePressed: activate()
+
+    function activate() {
+        if (tappable)
+            tapAction()
+    }
+
     MouseArea {
         anchors.fill: parent
         enabled: chip.tappable
         cursorShape: chip.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: chip.tapAction()
+        onClicked: chip.activate()
     }
+
+    OmbrelFocusRing { controlRadius: chip.height / 2 }
 }

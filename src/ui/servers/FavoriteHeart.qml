@@ -14,6 +14,8 @@ AbstractButton {
     implicitHeight: 32
     Accessible.name: Tr.t(favorite ? "activity.removeFav" : "activity.addFav")
     hoverEnabled: true
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: MaterialIcon {
         name: heart.favorite ? "favorite" : "favorite_border"
@@ -28,4 +30,5 @@ AbstractButton {
     onClicked: ActivityController.startToggleFavorite(link)
 
     OmbrelToolTip { text: heart.Accessible.name; shown: heart.hovered }
+    OmbrelFocusRing { controlRadius: width / 2 }
 }

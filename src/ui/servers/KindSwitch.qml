@@ -31,6 +31,8 @@ Rectangle {
                 width: control.width / 2
                 height: control.height
                 hoverEnabled: true
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 background: Rectangle {
                     radius: 22
                     color: segment.selected ? Theme.primary
@@ -65,6 +67,8 @@ Rectangle {
                     }
                 }
                 onClicked: if (!selected) control.chosen(modelData.kind)
+
+                OmbrelFocusRing { controlRadius: 22 }
             }
         }
     }

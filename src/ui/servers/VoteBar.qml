@@ -18,6 +18,8 @@ Row {
             implicitWidth: 34
             implicitHeight: 34
             hoverEnabled: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             contentItem: MaterialIcon {
                 name: parent.modelData.icon
                 outlined: true
@@ -30,6 +32,8 @@ Row {
                 opacity: parent.pressed ? 0.12 : parent.hovered ? 0.06 : 0
             }
             onClicked: bar.logic.vote(modelData.vote)
+
+            OmbrelFocusRing { controlRadius: 17 }
         }
     }
 }

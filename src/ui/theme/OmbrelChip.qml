@@ -12,6 +12,8 @@ AbstractButton {
     font.pixelSize: 14
     font.weight: Font.DemiBold
     hoverEnabled: true
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Text {
         id: label
@@ -32,4 +34,6 @@ AbstractButton {
             opacity: control.pressed ? 0.12 : control.hovered ? 0.06 : 0
         }
     }
+
+    OmbrelFocusRing { controlRadius: height / 2 }
 }

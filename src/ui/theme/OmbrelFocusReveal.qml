@@ -9,6 +9,11 @@ Item {
     required property Flickable flickable
     property real margin: 8
 
+    function revealIfKeyboard(item) {
+        if (item && item.activeFocus && item["visualFocus"] === true)
+            show(item)
+    }
+
     function show(item) {
         const f = flickable
         if (!item || !f || !f.visible)
@@ -33,9 +38,10 @@ Item {
             const w = reveal.Window.window
             const item = w ? w.activeFocusItem : null
             // Only a control the keyboard moved to: a click lands on what is already shown,
-            // and focus handed to a page or list on showing it must not scroll it.
-            if (item && item["visualFocus"] === true)
-                reveal.show(item)
+            // and focus handed to a page or list on showing it must not scroll it. Judged once
+            // the item's own focus bindings have caught up with the window's.
+            if (item)
+                Qt.callLater(reveal.revealIfKeyboard, item)
         }
     }
 }

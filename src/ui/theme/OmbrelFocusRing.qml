@@ -2,8 +2,9 @@ import QtQuick
 import Ombrel
 
 // The keyboard focus outline: 2 px in the primary colour just outside the control, its
-// corners following the control's. Shown only for focus given by the keyboard, so a click
-// never leaves a ring behind.
+// corners following the control's, with a 2 px halo in the page colour just inside so the
+// ring stays visible around controls filled with the primary colour. Shown only for focus
+// given by the keyboard, so a click never leaves a ring behind.
 Rectangle {
     id: ring
 
@@ -27,4 +28,15 @@ Rectangle {
     border.color: Theme.primary
     antialiasing: true
     visible: !!target && (target.visualFocus === true || (target.visualFocus === undefined && target.activeFocus === true))
+
+    Rectangle {
+        objectName: "focusHalo"
+        anchors.fill: parent
+        anchors.margins: ring.border.width
+        radius: Math.max(0, ring.radius - ring.border.width)
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.pageBackground
+        antialiasing: true
+    }
 }
