@@ -12,10 +12,10 @@ OmbrelDialog {
 
     // Where the damaged file went.
     property string path
-    // The boot to tell that the user has read it (acknowledgeKeptAside()).
-    property QtObject boot
 
-    onClosed: if (boot) boot.acknowledgeKeptAside()
+    // The user has read it.
+    signal acknowledged()
+    onClosed: acknowledged()
 
     contentItem: Column {
         spacing: 16
@@ -51,9 +51,8 @@ OmbrelDialog {
         }
         Item {
             width: parent.width
-            height: okButton.implicitHeight
+            height: childrenRect.height
             TextButton {
-                id: okButton
                 objectName: "keptAsideOk"
                 anchors.right: parent.right
                 text: Tr.t("common.ok")

@@ -14,6 +14,10 @@ Rectangle {
     // Where the update dialog opens: the window, so it covers whatever screen is current.
     property Item watchHost: Window.window ? Window.window.contentItem : splash
     property bool bootStarted: false
+    // Why the preference store cannot be used ("folder", "unreadable", "unwritable") and
+    // where it is, as the followed boot tells; empty while it can be used.
+    readonly property string storeProblem: BootWatch.boot === boot ? BootWatch.storeProblem : ""
+    readonly property string storePath: BootWatch.boot === boot ? BootWatch.storePath : ""
 
     signal exitRequested()
     onExitRequested: if (BootWatch.quitOnExit) Qt.quit()
@@ -78,7 +82,7 @@ Rectangle {
 
             OmbrelLoader {
                 objectName: "splashLoader"
-                visible: !(splash.boot && (splash.boot.failed || splash.boot.storeProblem !== ""))
+                visible: !(splash.boot && splash.boot.failed) && splash.storeProblem === ""
                 size: 64
                 anchors.horizontalCenter: parent.horizontalCenter
             }
@@ -88,7 +92,7 @@ Rectangle {
             Column {
                 id: storePanel
                 objectName: "storePanel"
-                visible: !!(splash.boot && splash.boot.storeProblem !== "")
+                visible: splash.storeProblem !== ""
                 width: parent.width
                 spacing: 0
 
@@ -108,8 +112,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: splash.boot && splash.boot.storeProblem !== ""
-                          ? Tr.t("store.problem." + splash.boot.storeProblem) : ""
+                    text: splash.storeProblem !== "" ? Tr.t("store.problem." + splash.storeProblem) : ""
                     color: Theme.splashSecondary
                     font.pixelSize: 13
                 }
@@ -122,7 +125,7 @@ Rectangle {
                     wrapMode: TextEdit.WrapAnywhere
                     readOnly: true
                     selectByMouse: true
-                    text: "\u200e" + (splash.boot ? splash.boot.storePath : "")
+                    text: "\u200e" + splash.storePath
                     color: Theme.splashTitle
                     selectionColor: Theme.splashSecondary
                     font.family: "monospace"

@@ -40,8 +40,10 @@ void BootWatch::follow(QObject *boot, QQuickItem *dialogHost) {
         watch("nextRoute", "onNextRouteChanged()", true);
         watch("forceUpdate", "onForceUpdateChanged()", true);
         watch("keptAsidePath", "onKeptAsidePathChanged()", false);
+        watch("storeProblem", "onStoreChanged()", false);
     }
     Q_EMIT bootChanged();
+    onStoreChanged();
     onKeptAsidePathChanged();
 }
 
@@ -102,4 +104,19 @@ void BootWatch::onKeptAsidePathChanged() {
     connect(dialog, &QObject::destroyed, this, &BootWatch::keptAsideDialogChanged);
     Q_EMIT keptAsideDialogChanged();
     QMetaObject::invokeMethod(dialog, "open");
+}
+
+void BootWatch::onKeptAsideAcknowledged() {
+    if (m_boot)
+        QMetaObject::invokeMethod(m_boot, "acknowledgeKeptAside");
+}
+
+void BootWatch::onStoreChanged() {
+    const QString problem = m_boot ? m_boot->property("storeProblem").toString() : QString();
+    const QString path = m_boot ? m_boot->property("storePath").toString() : QString();
+    if (problem == m_storeProblem && path == m_storePath)
+        return;
+    m_storeProblem = problem;
+    m_storePath = path;
+    Q_EMIT storeChanged();
 }
