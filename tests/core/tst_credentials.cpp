@@ -156,7 +156,7 @@ private Q_SLOTS:
         auto world = std::make_shared<KeyringWorld>();
         if (present)
             world->entries.insert("deviceId", "d-1");
-        world->lockFor(500);
+        world->lockFor(1500);
         KeyringSecretStore store(std::make_unique<WorldKeyring>(world), 100ms);
 
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -267,7 +267,7 @@ private Q_SLOTS:
         const QString key = world->entries.value("deviceId");
         QVERIFY(!key.isEmpty());
 
-        world->lockFor(700); // seven times the bound
+        world->lockFor(2000); // twenty times the bound
         server.requests.clear();
         startRun(path, world, server, 100ms);
         LogLines log;
