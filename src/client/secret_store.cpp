@@ -4,6 +4,7 @@
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>
+#include <QSet>
 #include <qt6keychain/keychain.h>
 
 namespace {
