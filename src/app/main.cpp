@@ -70,6 +70,7 @@ int main(int argc, char *argv[]) {
     const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
 
     StorageManager::init();
+    OmbrelUi::chooseRenderer();
     OmbrelUi::setUp();
     InitialBinding::dependencies();
 
