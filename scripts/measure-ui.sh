@@ -61,7 +61,8 @@ PIDS+=($!)
 sleep 1
 
 # Every frame with the time it was swapped, whatever render loop the program runs.
-export QSG_RENDER_TIMING=1 QT_MESSAGE_PATTERN='%{time process} %{message}'
+export QSG_RENDER_TIMING=1 QT_LOGGING_RULES='qt.scenegraph.time.renderloop=true' \
+  QT_MESSAGE_PATTERN='%{time process} %{message}'
 
 rss() { awk '/VmRSS/ {printf "%.0f", $2 / 1024}' /proc/"$1"/status; }
 peak() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' /proc/"$1"/status; }
