@@ -205,39 +205,53 @@ int main(int argc, char *argv[]) {
     }
 
     std::printf("platform %s, %d starts each, alternating; ms after launch\n", qPrintable(platform), runs);
+    std::printf("bare, sw: the bare window on Qt Quick's software renderer\n");
     std::printf("%-4s %-12s %12s %14s %18s\n", "run", "program", "first frame", "route named",
                 "shell interactive");
-    QList<double> bareFrame, bareShell, appFrame, appShell, appBoot, appOwn;
+    // The bare window twice: on Qt's default renderer, and on the software renderer that
+    // Ombrel picks where OpenGL is itself software, so both comparisons are in view.
+    QProcessEnvironment softEnv = env;
+    softEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    struct Program {
+        const char *name;
+        QString exe;
+        QProcessEnvironment env;
+        QList<double> frame, shell, boot, own;
+    };
+    Program programs[] = {{"bare window", bare, env, {}, {}, {}, {}},
+                          {"bare, sw", bare, softEnv, {}, {}, {}, {}},
+                          {"ombrel", ombrel, env, {}, {}, {}, {}}};
+    constexpr int kPrograms = 3;
     for (int i = 0; i < runs; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            const bool isBare = (i + k) % 2 == 0;
-            const Start s = isBare ? measure(bare, {}, env, 30000) : measure(ombrel, {}, env, 60000, 500);
-            std::printf("%-4d %-12s %12s %14s %18s\n", i + 1, isBare ? "bare window" : "ombrel",
-                        qPrintable(fmt(s.firstFrame)), qPrintable(fmt(s.routeNamed)),
-                        qPrintable(fmt(s.interactive)));
+        for (int k = 0; k < kPrograms; ++k) {
+            Program &p = programs[(i + k) % kPrograms];
+            const bool isApp = p.exe == ombrel;
+            const Start s = isApp ? measure(p.exe, {}, p.env, 60000, 500) : measure(p.exe, {}, p.env, 30000);
+            std::printf("%-4d %-12s %12s %14s %18s\n", i + 1, p.name, qPrintable(fmt(s.firstFrame)),
+                        qPrintable(fmt(s.routeNamed)), qPrintable(fmt(s.interactive)));
             std::fflush(stdout);
             if (!s.firstFrame || !s.interactive)
                 continue;
-            if (isBare) {
-                bareFrame << *s.firstFrame;
-                bareShell << *s.interactive;
-            } else {
-                appFrame << *s.firstFrame;
-                appShell << *s.interactive;
-                if (s.routeNamed) {
-                    appBoot << *s.routeNamed - *s.firstFrame;
-                    appOwn << *s.interactive - *s.routeNamed;
-                }
+            p.frame << *s.firstFrame;
+            p.shell << *s.interactive;
+            if (s.routeNamed) {
+                p.boot << *s.routeNamed - *s.firstFrame;
+                p.own << *s.interactive - *s.routeNamed;
             }
         }
     }
-    const double bf = median(bareFrame), bs = median(bareShell), af = median(appFrame), as = median(appShell);
-    std::printf("\nmedians (ms)            bare window   ombrel   ratio\n");
-    std::printf("launch → first frame    %11.0f %8.0f %7.2f×\n", bf, af, bf > 0 ? af / bf : 0);
-    std::printf("launch → interactive    %11.0f %8.0f %7.2f×\n", bs, as, bs > 0 ? as / bs : 0);
+    const Program &bareGl = programs[0], &bareSw = programs[1], &omb = programs[2];
+    const auto ratio = [](double x, double y) { return y > 0 ? x / y : 0; };
+    const double bf = median(bareGl.frame), bs = median(bareGl.shell), sf = median(bareSw.frame),
+                 ss = median(bareSw.shell), af = median(omb.frame), ai = median(omb.shell);
+    std::printf("\nmedians (ms)           bare window  bare, sw  ombrel  ombrel/bare  ombrel/bare sw\n");
+    std::printf("launch → first frame   %11.0f %9.0f %7.0f %11.2f× %14.2f×\n", bf, sf, af, ratio(af, bf),
+                ratio(af, sf));
+    std::printf("launch → interactive   %11.0f %9.0f %7.0f %11.2f× %14.2f×\n", bs, ss, ai, ratio(ai, bs),
+                ratio(ai, ss));
     std::printf("ombrel: first frame → interactive %.0f ms = boot waiting on the service %.0f ms "
                 "+ route named → interactive %.0f ms\n",
-                median(appShell) - median(appFrame), median(appBoot), median(appOwn));
+                ai - af, median(omb.boot), median(omb.own));
 
     service.terminate();
     service.waitForFinished(5000);
