@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Whole-process figures of Ombrel beside a bare Qt Quick window (bench/bare_window, a plain
-# list of 1,000 text rows), in one run, in a private X display, home folder and catalogue:
+# list of 1,000 text rows; once on Qt's default renderer and once, "bare, sw", on the
+# software renderer), in one run, in a private X display, home folder and catalogue:
 # memory (RSS), idle CPU with the list shown and with the window unmapped, and the frame
 # intervals while the list is wheel-scrolled from its first row to its end. Ombrel shows
 # the Servers tab's community list with 1,000 proxies (50 pages merged on the way).
-# Both programs run at once for the idle figures, so both see the same machine load.
+# All three run at once for the idle figures, so all see the same machine load.
 #
 # Needs Xvfb and xdotool (apt-get install xvfb xdotool).
 # Usage: scripts/measure-ui.sh [build] [port]
@@ -76,14 +77,14 @@ frame_times() {
       END { printf "%d frames, median %d ms, p90 %d ms, p99 %d ms, over 33 ms: %d, over 50 ms: %d",
             NR, v[int(NR * 0.5) + 1], v[int(NR * 0.9) + 1], v[int(NR * 0.99) + 1], slow, stall }'
 }
-# CPU of both programs over the same 10 s, in % of one core.
-cpu_both() {
-  local a1 b1 a2 b2 hz
+# CPU of the three programs over the same 10 s, in tenths of a percent of one core.
+cpu_all() {
+  local a1 b1 c1 a2 b2 c2 hz
   hz=$(getconf CLK_TCK)
-  a1=$(ticks "$APP") b1=$(ticks "$BARE")
+  a1=$(ticks "$APP") b1=$(ticks "$BARE") c1=$(ticks "$SOFT")
   sleep 10
-  a2=$(ticks "$APP") b2=$(ticks "$BARE")
-  echo "$(((a2 - a1) * 1000 / hz / 10))" "$(((b2 - b1) * 1000 / hz / 10))"
+  a2=$(ticks "$APP") b2=$(ticks "$BARE") c2=$(ticks "$SOFT")
+  echo "$(((a2 - a1) * 1000 / hz / 10))" "$(((b2 - b1) * 1000 / hz / 10))" "$(((c2 - c1) * 1000 / hz / 10))"
 }
 tenths() { printf "%d.%d" $(($1 / 10)) $(($1 % 10)); }
 
@@ -121,32 +122,52 @@ xdotool click --repeat 40 --delay 16 5
 echo "community pages loaded: $(($(proxy_pages) - BASE)) of 50 (20 proxies each), in $BURSTS bursts of 40 notches"
 APP_FRAMES=$(frame_times "$WORK/app.log" "$FROM") || true
 
-"$BUILD/bench/bare_window" --rows 1000 >"$WORK/bare.log" 2>&1 &
-BARE=$!
+# The bare window twice: on Qt's default renderer, and on the software renderer Ombrel
+# picks where OpenGL is itself software (as under Xvfb).
+start_bare() { # log file, x, scroll? → "pid window first-log-line"
+  local pid win=""
+  "$BUILD/bench/bare_window" --rows 1000 >"$1" 2>&1 &
+  pid=$!
+  sleep 3
+  for _ in $(seq 1 20); do
+    win=$(xdotool search --pid $pid --name '^Bare window$' | head -1)
+    [ -n "$win" ] && break
+    sleep 0.5
+  done
+  [ -n "$win" ] || { echo "no bare window appeared ($1)" >&2; win=0; }
+  xdotool windowmove "$win" "$2" 0
+  sleep 1
+  xdotool mousemove --window "$win" 210 500
+  local from
+  from=$(wc -l <"$1")
+  # The same number of notches reaches the end of 1,000 rows of 48 px and more.
+  [ "$3" = scroll ] && for _ in $(seq 1 $((BURSTS + 1))); do xdotool click --repeat 40 --delay 16 5; done
+  echo "$pid $win $from"
+}
+read -r BARE BARE_WINDOW FROM < <(start_bare "$WORK/bare.log" 430 scroll)
 PIDS+=($BARE)
-sleep 3
-BARE_WINDOW=$(xdotool search --pid $BARE --name '^Bare window$' | head -1)
-xdotool windowmove "$BARE_WINDOW" 600 0
-sleep 1
-xdotool mousemove --window "$BARE_WINDOW" 210 500
-FROM=$(wc -l <"$WORK/bare.log")
-# The same number of notches reaches the end of 1,000 rows of 48 px and more.
-for _ in $(seq 1 $((BURSTS + 1))); do xdotool click --repeat 40 --delay 16 5; done
 BARE_FRAMES=$(frame_times "$WORK/bare.log" "$FROM") || true
+# Not scrolled: beside the other bare window the wheel never reaches it under Xvfb. A
+# list view keeps only the rows in view, so its memory hardly depends on where it stands.
+read -r SOFT SOFT_WINDOW FROM < <(QT_QUICK_BACKEND=software start_bare "$WORK/soft.log" 860 no)
+PIDS+=($SOFT)
 sleep 15
 
-read -r APP_CPU BARE_CPU < <(cpu_both)
-APP_RSS=$(rss $APP) BARE_RSS=$(rss $BARE)
-xdotool windowunmap "$WINDOW"
-xdotool windowunmap "$BARE_WINDOW"
+read -r APP_CPU BARE_CPU SOFT_CPU < <(cpu_all)
+APP_RSS=$(rss $APP) BARE_RSS=$(rss $BARE) SOFT_RSS=$(rss $SOFT)
+for w in "$WINDOW" "$BARE_WINDOW" "$SOFT_WINDOW"; do xdotool windowunmap "$w"; done
 sleep 2
-read -r APP_HIDDEN BARE_HIDDEN < <(cpu_both)
+read -r APP_HIDDEN BARE_HIDDEN SOFT_HIDDEN < <(cpu_all)
 
-printf '\n%-34s %-14s %-14s %s\n' "at the end of the list" "Ombrel" "bare window" "ratio"
-printf '%-34s %-14s %-14s %s\n' "RSS" "$APP_RSS MB" "$BARE_RSS MB" \
-  "$(awk -v a="$APP_RSS" -v b="$BARE_RSS" 'BEGIN { printf "%.2f×", a / b }')"
-printf '%-34s %-14s %-14s\n' "peak RSS" "$(peak $APP) MB" "$(peak $BARE) MB"
-printf '%-34s %-14s %-14s\n' "idle CPU, shown (% of one core)" "$(tenths "$APP_CPU")" "$(tenths "$BARE_CPU")"
-printf '%-34s %-14s %-14s\n' "idle CPU, unmapped" "$(tenths "$APP_HIDDEN")" "$(tenths "$BARE_HIDDEN")"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f×", a / b }'; }
+printf '\n%-32s %-9s %-12s %-12s %s\n' "at the end of the list" "Ombrel" "bare window" "bare, sw" \
+  "Ombrel ÷ bare window, ÷ bare sw"
+printf '%-32s %-9s %-12s %-12s %s\n' "RSS (MB)" "$APP_RSS" "$BARE_RSS" "$SOFT_RSS" \
+  "$(ratio "$APP_RSS" "$BARE_RSS"), $(ratio "$APP_RSS" "$SOFT_RSS")"
+printf '%-32s %-9s %-12s %-12s\n' "peak RSS (MB)" "$(peak $APP)" "$(peak $BARE)" "$(peak $SOFT)"
+printf '%-32s %-9s %-12s %-12s\n' "idle CPU, shown (% of a core)" "$(tenths "$APP_CPU")" "$(tenths "$BARE_CPU")" \
+  "$(tenths "$SOFT_CPU")"
+printf '%-32s %-9s %-12s %-12s\n' "idle CPU, unmapped" "$(tenths "$APP_HIDDEN")" "$(tenths "$BARE_HIDDEN")" \
+  "$(tenths "$SOFT_HIDDEN")"
 echo "frames while scrolling, Ombrel:      $APP_FRAMES"
 echo "frames while scrolling, bare window: $BARE_FRAMES"
