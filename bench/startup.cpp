@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -108,10 +109,37 @@ QString fmt(const std::optional<double> &v) {
     return v ? QString::number(*v, 'f', 0) : QStringLiteral("–");
 }
 
+// Runs this benchmark again in a network namespace of its own where the system allows it,
+// so the app's built-in catalogue addresses reach only this run's service, even beside a
+// `make run`. Returns the exit code, or nothing when it cannot (then it runs here).
+std::optional<int> rerunIsolated(const QStringList &arguments) {
+    if (qEnvironmentVariableIsSet("OMBREL_BENCH_ISOLATED"))
+        return std::nullopt;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return std::nullopt;
+    QStringList how{QStringLiteral("-n")};
+    if (::geteuid() != 0)
+        how.prepend(QStringLiteral("-r"));
+    if (QProcess::execute(unshare, how + QStringList{QStringLiteral("true")}) != 0)
+        return std::nullopt;
+    qputenv("OMBREL_BENCH_ISOLATED", "1");
+    QProcess again;
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(unshare, how +
+                             QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                         QStringLiteral("ip link set lo up && exec \"$0\" \"$@\"")} +
+                             arguments);
+    again.waitForFinished(-1);
+    return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    if (const auto rc = rerunIsolated(app.arguments()))
+        return *rc;
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Start-up of Ombrel beside a bare Qt Quick window."));
     options.addHelpOption();
