@@ -15,12 +15,22 @@ Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 namespace {
 
 // The pulse's drawn state: the scale of every face inside the window.
-QList<qreal> faceScales(const JourneyApp &app) {
-    QList<qreal> scales;
+using Scales = QHash<QQuickItem *, qreal>;
+Scales faceScales(const JourneyApp &app) {
+    Scales scales;
     for (QQuickItem *face : app.findAll(QStringLiteral("facePainter")))
         if (face->isVisible() && app.insideWindow(face))
-            scales << face->scale();
+            scales.insert(face, face->scale());
     return scales;
+}
+
+// Whether a face seen both times has a different scale (a re-sorting list may move faces
+// in and out of view meanwhile; those say nothing about the pulse).
+bool pulsed(const Scales &before, const Scales &after) {
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.contains(it.key()) && after.value(it.key()) != it.value())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -63,8 +73,8 @@ private Q_SLOTS:
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
 
         // Shown, the faces pulse and frames are drawn for it.
-        QList<qreal> shown = faceScales(app);
-        QTRY_VERIFY_WITH_TIMEOUT(faceScales(app) != shown && frames.count() > 0, 15000);
+        Scales shown = faceScales(app);
+        QTRY_VERIFY_WITH_TIMEOUT(pulsed(shown, faceScales(app)) && frames.count() > 0, 15000);
 
         for (int round = 1; round <= 2; ++round) {
             const QString when = QStringLiteral("round %1: ").arg(round);
@@ -78,10 +88,10 @@ private Q_SLOTS:
             // own; a running pulse never would. A quiet span is several steps of its clock.
             bool quiet = false;
             for (int span = 0; span < 12 && !quiet; ++span) {
-                const QList<qreal> away = faceScales(app);
+                const Scales away = faceScales(app);
                 frames.clear();
                 QTest::qWait(1500);
-                QVERIFY2(faceScales(app) == away,
+                QVERIFY2(!pulsed(away, faceScales(app)),
                          qPrintable(when + QStringLiteral("the faces pulsed while away")));
                 quiet = frames.count() == 0;
             }
@@ -90,7 +100,7 @@ private Q_SLOTS:
             window->showNormal();
             QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 5000);
             shown = faceScales(app);
-            QTRY_VERIFY2_WITH_TIMEOUT(faceScales(app) != shown && frames.count() > 0,
+            QTRY_VERIFY2_WITH_TIMEOUT(pulsed(shown, faceScales(app)) && frames.count() > 0,
                                       qPrintable(when + QStringLiteral("the pulse did not come back")),
                                       15000);
         }
