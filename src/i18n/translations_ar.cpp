@@ -220,6 +220,8 @@ std::span<const Entry> arabic() {
         {"shortcuts.close", "إغلاق اللوحة أو الصفحة العليا"},
         {"shortcuts.help", "عرض هذه الاختصارات"},
         {"shortcuts.quit", "الخروج من Ombrel"},
+        {"a11y.face", "@percent، @label"},
+        {"a11y.sparkline", "آخر @count محاولات: @good سريعة، @fair بطيئة، @bad فاشلة أو بطيئة جدًا"},
     };
     // clang-format on
     return table;

@@ -216,6 +216,8 @@ std::span<const Entry> english() {
         {"shortcuts.close", "Close the sheet or page on top"},
         {"shortcuts.help", "Show these shortcuts"},
         {"shortcuts.quit", "Quit Ombrel"},
+        {"a11y.face", "@percent, @label"},
+        {"a11y.sparkline", "Recent tries: @count; @good fast, @fair slow, @bad failed or very slow"},
     };
     // clang-format on
     return table;

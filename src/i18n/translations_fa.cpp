@@ -221,6 +221,8 @@ std::span<const Entry> persian() {
         {"shortcuts.close", "بستن برگه یا صفحهٔ رویی"},
         {"shortcuts.help", "نمایش این میان‌برها"},
         {"shortcuts.quit", "خروج از Ombrel"},
+        {"a11y.face", "@percent، @label"},
+        {"a11y.sparkline", "@count تلاش آخر: @good سریع، @fair کند، @bad ناموفق یا بسیار کند"},
     };
     // clang-format on
     return table;

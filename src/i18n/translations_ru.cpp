@@ -216,6 +216,8 @@ std::span<const Entry> russian() {
         {"shortcuts.close", "Закрыть верхнюю панель или страницу"},
         {"shortcuts.help", "Показать эти сочетания"},
         {"shortcuts.quit", "Выйти из Ombrel"},
+        {"a11y.face", "@percent, @label"},
+        {"a11y.sparkline", "Последние попытки (@count): быстрых @good, медленных @fair, неудачных или очень медленных @bad"},
     };
     // clang-format on
     return table;

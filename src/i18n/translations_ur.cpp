@@ -220,6 +220,8 @@ std::span<const Entry> urdu() {
         {"shortcuts.close", "سب سے اوپر والی شیٹ یا صفحہ بند کریں"},
         {"shortcuts.help", "یہ شارٹ کٹس دکھائیں"},
         {"shortcuts.quit", "\u200fOmbrel بند کریں"},
+        {"a11y.face", "@percent، @label"},
+        {"a11y.sparkline", "آخری @count کوششیں: @good تیز، @fair سست، @bad ناکام یا بہت سست"},
     };
     // clang-format on
     return table;

@@ -281,8 +281,8 @@ private Q_SLOTS:
 
 private:
     static bool isPlaceholderName(const QString &name) {
-        static const QSet<QString> names = {"done", "total", "percent", "count",  "time",
-                                            "ms",   "port",  "label",   "version"};
+        static const QSet<QString> names = {"done", "total", "percent", "count", "time", "ms",
+                                            "port", "label", "version", "good",  "fair", "bad"};
         return names.contains(name);
     }
 };

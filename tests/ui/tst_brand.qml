@@ -166,6 +166,34 @@ TestCase {
         verify(Qt.colorEqual(s.goodColor, "#5e7e1c"))
     }
 
+    // What a screen reader says for a face and a sparkline, in the language shown, and
+    // again after the value or the language changes.
+    function test_spokenValues_data() {
+        return [
+            { tag: "en", locale: "en", face: "92%, Excellent", spark: "Recent tries: 4; 1 fast, 1 slow, 2 failed or very slow",
+              face2: "30%, Weak", spark2: "Recent tries: 1; 0 fast, 0 slow, 1 failed or very slow" },
+            { tag: "fa", locale: "fa", face: "۹۲٪، عالی", spark: "۴ تلاش آخر: ۱ سریع، ۱ کند، ۲ ناموفق یا بسیار کند",
+              face2: "۳۰٪، ضعیف", spark2: "۱ تلاش آخر: ۰ سریع، ۰ کند، ۱ ناموفق یا بسیار کند" }
+        ]
+    }
+    function test_spokenValues(data) {
+        LocaleController.setLocale(data.locale)
+        const face = createTemporaryObject(faceComponent, testCase, { percent: 92 })
+        const spark = createTemporaryObject(sparkComponent, testCase, { samples: [80, 575, null, 1200] })
+        compare(face.Accessible.name, data.face)
+        compare(spark.Accessible.name, data.spark)
+        compare(spark.Accessible.ignored, false)
+        face.percent = 30
+        spark.samples = [null]
+        compare(face.Accessible.name, data.face2)
+        compare(spark.Accessible.name, data.spark2)
+        spark.samples = []
+        compare(spark.Accessible.ignored, true)
+        LocaleController.setLocale(data.locale === "en" ? "fa" : "en")
+        face.percent = 92
+        verify(face.Accessible.name !== data.face, face.Accessible.name)
+    }
+
     function test_xrayGlyphCorners_data() {
         return [
             { tag: "24", size: 24, w: 24, h: 24 },

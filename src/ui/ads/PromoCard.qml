@@ -173,8 +173,10 @@ Item {
         id: advanceTimer
         interval: root.advanceInterval
         repeat: true
+        // Not while the window is minimised or hidden: nobody sees it move there.
         running: view.count > 1 && root.visible && root.onScreen && !touch.active && !view.dragging
                  && !(move.running && move.byDot) && !view.activeFocus
+                 && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
         onTriggered: root.advance()
     }
 }

@@ -24,6 +24,10 @@ Column {
 
     spacing: 0
 
+    // Read as one text in the current language: "92%, Excellent".
+    Accessible.role: Accessible.StaticText
+    Accessible.name: Tr.t("a11y.face", { percent: percentText.text, label: labelText.text })
+
     Behavior on mood {
         NumberAnimation { duration: 700; easing.type: Easing.OutBack }
     }
@@ -70,6 +74,7 @@ Column {
     Text {
         id: percentText
         objectName: "percentText"
+        Accessible.ignored: true
         anchors.horizontalCenter: parent.horizontalCenter
         text: Tr.t("mood.percent", { percent: root.percent })
         color: root.textColor
@@ -80,6 +85,7 @@ Column {
     Text {
         id: labelText
         objectName: "labelText"
+        Accessible.ignored: true
         anchors.horizontalCenter: parent.horizontalCenter
         text: Tr.t(root.labelKey)
         color: Theme.withAlpha(Theme.onSurface, 0.7)

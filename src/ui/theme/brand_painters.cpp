@@ -203,6 +203,11 @@ SparklinePainter::Grade SparklinePainter::grade(std::optional<int> latencyMs) {
     return *latencyMs <= 250 ? Grade::Good : Grade::Fair;
 }
 
+int SparklinePainter::countOf(Grade g) const {
+    return int(std::count_if(m_latencies.cbegin(), m_latencies.cend(),
+                             [g](const std::optional<int> &l) { return grade(l) == g; }));
+}
+
 std::optional<int> SparklinePainter::latencyOf(const QVariant &sample) {
     QVariant v = sample;
     if (v.typeId() == QMetaType::QVariantMap)

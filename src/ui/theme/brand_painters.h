@@ -76,6 +76,10 @@ class SparklinePainter : public QQuickPaintedItem {
     Q_PROPERTY(QColor fairColor READ fairColor WRITE setFairColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor badColor READ badColor WRITE setBadColor NOTIFY colorsChanged)
     Q_PROPERTY(int count READ count NOTIFY samplesChanged)
+    // How many bars of each grade, for the strip's spoken text.
+    Q_PROPERTY(int goodCount READ goodCount NOTIFY samplesChanged)
+    Q_PROPERTY(int fairCount READ fairCount NOTIFY samplesChanged)
+    Q_PROPERTY(int badCount READ badCount NOTIFY samplesChanged)
 public:
     enum class Grade { Good, Fair, Bad };
     Q_ENUM(Grade)
@@ -103,6 +107,10 @@ public:
     QColor badColor() const { return m_bad; }
     void setBadColor(const QColor &c);
     int count() const { return int(m_latencies.size()); }
+    int goodCount() const { return countOf(Grade::Good); }
+    int fairCount() const { return countOf(Grade::Fair); }
+    int badCount() const { return countOf(Grade::Bad); }
+    int countOf(Grade g) const;
 
     // Bar i in item coordinates, and its paint colour (90 % opacity).
     Q_INVOKABLE QRectF barRect(int i) const;

@@ -1,5 +1,10 @@
 #include "pulse_clock.h"
 
+#include <QEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
 #include <cmath>
 
 PulseClock::PulseClock(QObject *parent) : QObject(parent) {
@@ -17,13 +22,20 @@ void PulseClock::hold(QObject *user) {
         m_users.remove(user);
         update();
     });
+    if (auto *item = qobject_cast<QQuickItem *>(user)) {
+        connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+            watch(window);
+            update();
+        });
+        watch(item->window());
+    }
     update();
 }
 
 void PulseClock::release(QObject *user) {
     if (!m_users.remove(user))
         return;
-    disconnect(user, &QObject::destroyed, this, nullptr);
+    disconnect(user, nullptr, this, nullptr);
     update();
 }
 
@@ -39,8 +51,41 @@ void PulseClock::tick() {
     Q_EMIT nowChanged();
 }
 
+void PulseClock::watch(QQuickWindow *window) {
+    if (!window || m_windows.contains(window))
+        return;
+    m_windows.insert(window);
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, [this, window] { m_windows.remove(window); });
+}
+
+bool PulseClock::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // Judged once the window has taken its new state.
+        QMetaObject::invokeMethod(this, &PulseClock::update, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool PulseClock::onScreen(QObject *user) const {
+    auto *item = qobject_cast<QQuickItem *>(user);
+    if (!item)
+        return true;
+    const QQuickWindow *window = item->window();
+    return window && window->isExposed() && window->visibility() != QWindow::Minimized &&
+           window->visibility() != QWindow::Hidden;
+}
+
 void PulseClock::update() {
-    const bool wanted = !m_users.isEmpty();
+    const bool wanted =
+        std::any_of(m_users.cbegin(), m_users.cend(), [this](QObject *u) { return onScreen(u); });
     if (wanted == m_timer.isActive())
         return;
     if (wanted) {

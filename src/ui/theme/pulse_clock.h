@@ -6,10 +6,13 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+class QQuickWindow;
+
 // The shared clock of the slow idle pulses (the rating faces). A pulse moves a face by a
 // fraction of a pixel per display frame, so redrawing the window at the display's rate for
 // it costs a renderer's whole time for nothing visible. The clock steps every kStepMs
-// instead, on one timer for all faces, and only while some face is shown.
+// instead, on one timer for all faces, and only while some face is shown in a window that
+// is on screen: a hidden, minimised or unmapped window stops it, so it costs nothing there.
 class PulseClock : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,7 +29,8 @@ public:
     double now() const { return m_now; }
     bool running() const { return m_timer.isActive(); }
 
-    // A shown face holds the clock; a hidden or destroyed one lets it go.
+    // A shown face holds the clock; a hidden or destroyed one lets it go. An item holds it
+    // only while its window is exposed.
     Q_INVOKABLE void hold(QObject *user);
     Q_INVOKABLE void release(QObject *user);
 
@@ -37,12 +41,18 @@ Q_SIGNALS:
     void nowChanged();
     void runningChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void tick();
     void update();
+    void watch(QQuickWindow *window);
+    bool onScreen(QObject *user) const;
 
     QElapsedTimer m_clock;
     QTimer m_timer;
     QSet<QObject *> m_users;
+    QSet<QQuickWindow *> m_windows;
     double m_now = 0;
 };
