@@ -220,7 +220,8 @@ QCoro::Task<bool> BootController::_domainChecker(QString base) {
 
 QCoro::Task<bool> BootController::_auxDomainChecker(QString address) {
     const std::chrono::milliseconds bound = m_timings.domainFileFetch;
-    const std::optional<QString> base = co_await awaitWithin(httpConnection::con()->getLinks(address), bound);
+    const std::optional<QString> base =
+        co_await awaitWithin(httpConnection::con()->getLinks(address, bound), bound);
     if (!base || base->isEmpty())
         co_return false;
     co_return co_await _domainChecker(*base);
@@ -253,8 +254,8 @@ QCoro::Task<bool> BootController::_discoverFromGitHub() {
 QCoro::Task<QStringList> BootController::_fetchDomainList(QString address) {
     const std::chrono::milliseconds bound = m_timings.fallbackListFetch;
     try {
-        const HttpResponse response =
-            co_await httpConnection::con()->request("GET", QUrl(address), {}, {}, bound);
+        const HttpResponse response = co_await httpConnection::con()->request(
+            "GET", QUrl(address), {}, {}, bound, httpConnection::maxRedirects);
         if (response.status != 200)
             co_return QStringList();
         QJsonParseError error{};

@@ -19,7 +19,6 @@ ClientFixture::ClientFixture(const QString &baseUrl) {
     con->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
     con->setPingTimeout(httpConnection::defaultPingTimeout);
     con->setClock({});
-    con->setNetworkAccessManager(nullptr);
 }
 
 ClientFixture::~ClientFixture() {
@@ -28,7 +27,6 @@ ClientFixture::~ClientFixture() {
     con->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
     con->setPingTimeout(httpConnection::defaultPingTimeout);
     con->setClock({});
-    con->setNetworkAccessManager(nullptr);
     SecretStore::setInstance(nullptr);
     StorageManager::shutdown();
     Static::reset();

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const {
     for (const auto &[n, v] : headers)
@@ -76,6 +77,7 @@ void TestHttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
         m_buffers.insert(socket, {});
+        ++connectionsAccepted;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
@@ -122,6 +124,22 @@ void TestHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request) 
     switch (reply.kind) {
     case CannedReply::Kind::NeverAnswer:
         return;
+    case CannedReply::Kind::Drop:
+        socket->disconnectFromHost();
+        return;
+    case CannedReply::Kind::Drip: {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
+                      "\r\nConnection: close\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket] {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(" ");
+                ++endlessBytesSent;
+            }
+        });
+        timer->start(100);
+        return;
+    }
     case CannedReply::Kind::Endless: {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
                       "\r\nConnection: close\r\n\r\n");

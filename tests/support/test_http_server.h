@@ -40,6 +40,8 @@ struct CannedReply {
         Answer,      // status line, headers and body, then close
         NeverAnswer, // read the request, then stay silent with the connection open
         Endless,     // status 200 without a length, then body bytes until the client leaves
+        Drip,        // status 200 without a length, then one body byte every 100 ms until the client leaves
+        Drop,        // read the request, then close the connection without a word
     };
     Kind kind = Kind::Answer;
     int status = 200;
@@ -59,6 +61,11 @@ struct CannedReply {
     }
     static CannedReply never() { return {Kind::NeverAnswer, 0, {}, {}, {}}; }
     static CannedReply endless() { return {Kind::Endless, 200, "application/json", {}, {}}; }
+    static CannedReply drip() { return {Kind::Drip, 200, "application/json", {}, {}}; }
+    static CannedReply drop() { return {Kind::Drop, 0, {}, {}, {}}; }
+    static CannedReply redirect(int status, const QByteArray &location) {
+        return {Kind::Answer, status, "text/plain", "moved", {}, {{"Location", location}}};
+    }
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, answering each request
@@ -78,8 +85,11 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     QList<RecordedRequest> requests;
-    // Bytes written by Endless replies before the client went away.
+    // Bytes written by Endless and Drip replies before the client went away.
     qint64 endlessBytesSent = 0;
+    // Connections accepted and not yet closed by either side.
+    int openConnections() const { return int(m_buffers.size()); }
+    int connectionsAccepted = 0;
 
     // A loopback port that refuses connections (a listener opened and closed again).
     static quint16 refusedPort();
