@@ -6,6 +6,7 @@
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/sqlite_db_provider.h"
+#include "controllers/base_address_policy.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"
@@ -207,10 +208,14 @@ QCoro::Task<bool> BootController::_domainChecker(QString base) {
     bool ok = false;
     try {
         ok = co_await httpConnection::con()->checkIP(base);
+        base_address_policy::noteCheck(base, ok);
         if (ok) {
-            if (StorageManager::prefs)
+            if (StorageManager::prefs &&
+                base_address_policy::mayStore(base,
+                                              StorageManager::prefs->getString(kDomain).value_or(QString())))
                 StorageManager::prefs->setString(kDomain, base);
-            Static::baseUrl = base;
+            if (base_address_policy::mayUse(base))
+                Static::baseUrl = base;
         }
     } catch (...) {
         ok = false;

@@ -52,6 +52,8 @@ struct CannedReply {
     std::optional<qint64> declaredLength;
     // Further response headers, sent after Content-Type.
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    // An Answer waits this long before it is sent.
+    int delayMs = 0;
 
     static CannedReply json(const QByteArray &body, int status = 200) {
         return {Kind::Answer, status, "application/json", body, {}};
@@ -76,12 +78,18 @@ class TestHttpServer : public QObject {
 public:
     using Handler = std::function<CannedReply(const RecordedRequest &)>;
 
-    explicit TestHttpServer(QObject *parent = nullptr);
+    enum class Transport { Plain, Tls };
+    // Tls: served with the self-signed loopback certificate in tests/support/tls, which
+    // trustLoopbackCertificate() makes the client accept.
+    explicit TestHttpServer(QObject *parent = nullptr) : TestHttpServer(Transport::Plain, parent) {}
+    explicit TestHttpServer(Transport transport, QObject *parent = nullptr);
     ~TestHttpServer() override;
 
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>/"
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>/", or https for a Tls server.
     QString baseUrl() const;
+    // Adds the loopback certificate to the default TLS configuration (once per process).
+    static void trustLoopbackCertificate();
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     QList<RecordedRequest> requests;
@@ -98,8 +106,10 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
+    void send(QTcpSocket *socket, const CannedReply &reply);
 
-    QTcpServer m_server;
+    QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     Handler m_handler;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
