@@ -4,8 +4,12 @@
 #include "ads/image_cache.h"
 #include "test_http_server.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,7 +97,31 @@ private Q_SLOTS:
         for (const RecordedRequest &r : server.requests)
             QCOMPARE(r.headerNames(), QList<QByteArray>{"Host"});
     }
+
+    // As QML loads a promotion: an Image whose source is on the network, through the
+    // engine's factory, decoded and ready.
+    void qmlImageLoadsThroughTheFactory() {
+        QImage red(4, 3, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        TestHttpServer server;
+        server.setHandler([&](const RecordedRequest &) { return CannedReply::text("image/png", png); });
+
+        ImageCacheFactory factory; // outlives the engine
+        QQmlEngine engine;
+        engine.setNetworkAccessManagerFactory(&factory);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nImage { source: \"" + server.baseUrl().toUtf8() + "qml.png\" }",
+                          QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY2(image, qPrintable(component.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 10000); // Image.Ready
+        QCOMPARE(image->property("sourceSize").toSize(), QSize(4, 3));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestNetImages)
+QTEST_MAIN(TestNetImages)
 #include "tst_net_images.moc"
