@@ -191,6 +191,47 @@ private Q_SLOTS:
             QCOMPARE(r.method, QByteArray("GET"));
     }
 
+    // Answers as servers and CDNs frame them; the answer body is the JSON {"success":true}.
+    void answerFraming_data() {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("ok");
+        const QByteArray json = R"({"success":true})";
+        QTest::newRow("content length") << "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n" + json << true;
+        QTest::newRow("chunked, extension and trailer")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+                          "chunked\r\n\r\n5;x=y\r\n{\"suc\r\nb\r\ncess\":true}\r\n"
+                          "0\r\nX-Trailer: 1\r\n\r\n")
+            << true;
+        QTest::newRow("body until close") << "HTTP/1.0 200 OK\r\n\r\n" + json << true;
+        QTest::newRow("interim 100 first")
+            << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n" + json << true;
+        QTest::newRow("line feeds only") << "HTTP/1.1 200 OK\nContent-Length: 16\n\n" + json << true;
+        QTest::newRow("closed mid-body") << "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + json << false;
+        QTest::newRow("closed mid-chunk")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" + json << false;
+        QTest::newRow("chunk over the cap")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\n" + json << false;
+        QTest::newRow("bad chunk size")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + json << false;
+        QTest::newRow("not HTTP") << "SSH-2.0-OpenSSH\r\n\r\n" + json << false;
+        QTest::newRow("no answer at all") << QByteArray() << false;
+    }
+    void answerFraming() {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, ok);
+        TestHttpServer server;
+        server.setHandler([&](const RecordedRequest &) { return CannedReply::raw(response); });
+        ClientFixture fixture(server.baseUrl());
+        const auto out = runTask(httpConnection::con()->_post("logs", {}, false));
+        if (ok) {
+            QVERIFY2(out.ok(), qPrintable(out.errorText()));
+        } else {
+            QVERIFY(out.apiError());
+            QCOMPARE(out.apiError()->code, QString("network_error"));
+        }
+        QCOMPARE(server.requests.size(), 1);
+    }
+
     void postsDoNotFollowRedirects() {
         TestHttpServer server;
         server.setHandler([](const RecordedRequest &r) {

@@ -182,6 +182,10 @@ void TestHttpServer::send(QTcpSocket *socket, const CannedReply &reply) {
     case CannedReply::Kind::Drop:
         socket->disconnectFromHost();
         return;
+    case CannedReply::Kind::Raw:
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        return;
     case CannedReply::Kind::Drip: {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
                       "\r\nConnection: close\r\n\r\n");

@@ -42,6 +42,7 @@ struct CannedReply {
         Endless,     // status 200 without a length, then body bytes until the client leaves
         Drip,        // status 200 without a length, then one body byte every 100 ms until the client leaves
         Drop,        // read the request, then close the connection without a word
+        Raw,         // write `body` as the whole response, bytes as given, then close
     };
     Kind kind = Kind::Answer;
     int status = 200;
@@ -65,6 +66,7 @@ struct CannedReply {
     static CannedReply endless() { return {Kind::Endless, 200, "application/json", {}, {}}; }
     static CannedReply drip() { return {Kind::Drip, 200, "application/json", {}, {}}; }
     static CannedReply drop() { return {Kind::Drop, 0, {}, {}, {}}; }
+    static CannedReply raw(const QByteArray &response) { return {Kind::Raw, 0, {}, response, {}}; }
     static CannedReply redirect(int status, const QByteArray &location) {
         return {Kind::Answer, status, "text/plain", "moved", {}, {{"Location", location}}};
     }
