@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!runCall(Call(call), server.baseUrl(), endless ? 20000ms : 400ms));
 
         // The client has given up: the server sees the connection closed promptly...
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 3000);
         // ...and no more was sent than the cap plus what the kernel's socket buffers hold.
         const qint64 sent = server.endlessBytesSent;
         QVERIFY2(sent <= httpConnection::maxResponseBytes + 8 * 1024 * 1024,

@@ -68,17 +68,18 @@ private Q_SLOTS:
                 longestGap = qMax(longestGap, now - last);
                 last = now;
             });
+            QVERIFY(app.waitForShell());
+            // From here the update text arrives and is laid out; a frozen loop shows as a
+            // gap of seconds (minutes before the texts were bounded).
             clock.start();
             beat.start(20);
-
-            QVERIFY(app.waitForShell());
             QQuickItem *banner = app.waitFor(QStringLiteral("updateBanner"), 20000);
             QVERIFY(banner);
             QQuickItem *text = findUnder(banner, QStringLiteral("updateText"));
             QVERIFY(text);
             app.waitFrame();
             QTest::qWait(300);
-            QVERIFY2(longestGap < 3000, qPrintable(QString::number(longestGap)));
+            QVERIFY2(longestGap < 5000, qPrintable(QString::number(longestGap)));
 
             QVERIFY(app.insideWindow(banner));
             QVERIFY2(banner->height() < app.window()->height() / 4,

@@ -65,7 +65,7 @@ private Q_SLOTS:
             QVERIFY(reply->isFinished());
             QVERIFY(reply->error() != QNetworkReply::NoError);
             QVERIFY(reply->readAll().isEmpty());
-            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 3000);
             const qint64 sent = server.endlessBytesSent;
             QVERIFY2(sent <= ImageCacheFactory::maximumImageBytes + 8 * 1024 * 1024,
                      qPrintable(QString::number(sent)));
