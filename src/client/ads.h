@@ -12,6 +12,9 @@ struct Ads {
     QString des;
     QString link;
 
+    // A longer description is cut on read, ending in an ellipsis.
+    static constexpr qsizetype maxDescriptionLength = 1000;
+
     // Throws FormatError on a missing or mistyped key.
     static Ads fromJsonMap(const QJsonObject &map);
 

@@ -4,23 +4,20 @@
 #include "build_settings.h"
 #include "client/crypto.h"
 #include "client/errors.h"
+#include "client/http_exchange.h"
 #include "client/json_read.h"
 #include "client/secure.h"
 #include "client/sqlite_db_provider.h"
 #include "client/token_flight.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -77,20 +74,13 @@ QByteArray charsetOf(const QByteArray &contentType) {
     return {};
 }
 
-// A QNetworkReply error that means no complete HTTP answer arrived (as opposed to one
-// that only reflects the status code of an answer).
-bool isTransportError(QNetworkReply *reply) {
-    const auto e = reply->error();
-    if (e == QNetworkReply::NoError)
-        return false;
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return true;
-    // With a status line received, only connection-level failures (such as a connection
-    // closed in the middle of the body) or a garbled response make the answer incomplete;
-    // the other codes merely mirror the status (400 maps to a "protocol" code, 407 to a
-    // "proxy" one).
-    return e < QNetworkReply::ProxyConnectionRefusedError || e == QNetworkReply::ProtocolUnknownError ||
-           e == QNetworkReply::ProtocolFailure;
+bool isWebAddress(const QUrl &url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == u"http"_s || url.scheme() == u"https"_s);
+}
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
@@ -117,18 +107,6 @@ httpConnection *httpConnection::con() {
 
 httpConnection::httpConnection() = default;
 httpConnection::~httpConnection() = default;
-
-void httpConnection::setNetworkAccessManager(QNetworkAccessManager *manager) {
-    m_manager = manager;
-}
-
-QNetworkAccessManager *httpConnection::networkAccessManager() {
-    if (m_manager)
-        return m_manager;
-    if (!m_ownManager)
-        m_ownManager = std::make_unique<QNetworkAccessManager>();
-    return m_ownManager.get();
-}
 
 void httpConnection::setClock(std::function<qint64()> msSinceEpoch) {
     m_clock = std::move(msSinceEpoch);
@@ -205,83 +183,42 @@ HeaderList httpConnection::_signedHeaders(const FormFields &fields) const {
 
 QCoro::Task<HttpResponse> httpConnection::request(const QByteArray &method, const QUrl &url,
                                                   const HeaderList &headers, const QByteArray &body,
-                                                  std::chrono::milliseconds bound) {
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+                                                  std::chrono::milliseconds bound, int redirects) {
+    if (!isWebAddress(url))
         throw networkError(u"Invalid address: "_s + url.toString());
 
-    QNetworkRequest req(url);
-    for (const auto &[name, value] : headers)
-        req.setRawHeader(name, value);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    const QDeadlineTimer deadline(bound);
+    QUrl current = url;
+    for (int hop = 0;; ++hop) {
+        // Given up (the task dropped) or done, the connection closes at once.
+        const std::unique_ptr<HttpExchange, void (*)(HttpExchange *)> exchange(
+            new HttpExchange(method, current, headers, body, deadline, maxResponseBytes),
+            [](HttpExchange *e) {
+                e->cancel();
+                e->deleteLater();
+            });
+        exchange->start();
+        if (!exchange->isFinished())
+            co_await qCoro(exchange.get(), &HttpExchange::finished);
+        const HttpExchange::Result &result = exchange->result();
+        if (!result.error.isEmpty())
+            throw networkError(result.error);
 
-    QNetworkAccessManager *manager = networkAccessManager();
-    QNetworkReply *raw = nullptr;
-    if (method == "POST")
-        raw = manager->post(req, body);
-    else if (method == "HEAD")
-        raw = manager->head(req);
-    else
-        raw = manager->get(req);
-
-    // Deletes the reply on every way out, unless its manager already did.
-    struct ReplyGuard {
-        QPointer<QNetworkReply> reply;
-        ~ReplyGuard() {
-            if (reply) {
-                QObject::disconnect(reply, nullptr, nullptr, nullptr);
-                reply->deleteLater();
+        if (hop < redirects && isRedirect(result.status) && !result.location.isEmpty()) {
+            const QUrl next = current.resolved(QUrl::fromEncoded(result.location));
+            // Same scheme or http to https; never down to plain http, never elsewhere.
+            if (isWebAddress(next) && (next.scheme() == current.scheme() || next.scheme() == u"https"_s)) {
+                current = next;
+                continue;
             }
         }
-    } guard{raw};
 
-    QString abortReason;
-    QByteArray received;
-    const QString tooLarge = u"Response body exceeds %1 bytes"_s.arg(maxResponseBytes);
-    auto abortWith = [&](const QString &reason) {
-        if (abortReason.isEmpty()) {
-            abortReason = reason;
-            raw->abort();
-        }
-    };
-
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, raw,
-                     [&] { abortWith(u"No complete response within %1 ms"_s.arg(bound.count())); });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxResponseBytes)
-            abortWith(tooLarge);
-    });
-    QObject::connect(raw, &QIODevice::readyRead, raw, [&] {
-        // Drained as it arrives so that no more than the cap is ever held.
-        received += raw->readAll();
-        if (received.size() > maxResponseBytes)
-            abortWith(tooLarge);
-    });
-    timer.start(bound);
-
-    co_await raw;
-    timer.stop();
-    if (!guard.reply)
-        throw networkError(u"Request was cancelled"_s);
-    QObject::disconnect(raw, nullptr, nullptr, nullptr);
-
-    if (!abortReason.isEmpty())
-        throw networkError(abortReason);
-    if (isTransportError(raw))
-        throw networkError(raw->errorString());
-    received += raw->readAll();
-    if (received.size() > maxResponseBytes)
-        throw networkError(tooLarge);
-
-    HttpResponse response;
-    response.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.contentType = raw->rawHeader("Content-Type");
-    response.body = std::move(received);
-    co_return response;
+        HttpResponse response;
+        response.status = result.status;
+        response.contentType = result.contentType;
+        response.body = result.body;
+        co_return response;
+    }
 }
 
 QCoro::Task<QJsonValue> httpConnection::_post(const QString &pathRef, FormFields fields, bool auth) {
@@ -441,9 +378,9 @@ QCoro::Task<bool> httpConnection::checkIP(const QString &base) {
     }
 }
 
-QCoro::Task<QString> httpConnection::getLinks(const QString &address) {
+QCoro::Task<QString> httpConnection::getLinks(const QString &address, std::chrono::milliseconds bound) {
     const HttpResponse response =
-        co_await request("GET", QUrl(address), getHeader(), {}, defaultExchangeTimeout);
+        co_await request("GET", QUrl(address), getHeader(), {}, bound, maxRedirects);
     if (response.status != 200)
         co_return QString();
     QString text = response.text();

@@ -11,7 +11,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class TokenFlight;
 
 // Form fields in the order they are sent.
@@ -53,9 +51,6 @@ public:
     httpConnection &operator=(const httpConnection &) = delete;
 
     // --- wiring (set up at start or in tests) ---
-    // Not owned; nullptr goes back to the client's own manager.
-    void setNetworkAccessManager(QNetworkAccessManager *manager);
-    QNetworkAccessManager *networkAccessManager();
     // The bound on one whole exchange of _post (25 seconds); tests shorten it.
     void setExchangeTimeout(std::chrono::milliseconds bound) { m_exchangeTimeout = bound; }
     // Milliseconds since the Unix epoch; tests pin it.
@@ -68,6 +63,8 @@ public:
     static constexpr std::chrono::milliseconds defaultPingTimeout{7000};
     // Larger bodies are refused as a network failure rather than buffered.
     static constexpr qint64 maxResponseBytes = 16 * 1024 * 1024;
+    // Redirects followed by the GETs of published files (domain files, fallback lists).
+    static constexpr int maxRedirects = 3;
 
     // --- framing ---
     QCoro::Task<QJsonValue> _post(const QString &path, FormFields fields, bool auth = true);
@@ -88,12 +85,15 @@ public:
     // HMAC-SHA256 of `base` under `key`, as 64 lowercase hex digits.
     static QByteArray _signature(const QByteArray &base, const QByteArray &key);
 
-    // One raw exchange through the client's manager with the client's limits: no
-    // redirects followed, no cookies, the body capped at maxResponseBytes, `bound` on the
-    // whole exchange. Throws ApiException(network_error) when no complete answer arrives;
-    // any HTTP status is an answer. `method` is "GET", "HEAD" or "POST".
+    // One exchange on a connection of its own (HttpExchange): only Host, `headers` and
+    // Content-Length are sent, never twice; no cookies, no cache; the body capped at
+    // maxResponseBytes and `bound` on the whole exchange, redirects included; giving up
+    // closes the connection at once. Up to `redirects` redirects are followed when they
+    // keep the scheme or move to https. Throws ApiException(network_error) when no
+    // complete answer arrives; any HTTP status is an answer. `method` is "GET", "HEAD" or "POST".
     QCoro::Task<HttpResponse> request(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                                      const QByteArray &body, std::chrono::milliseconds bound);
+                                      const QByteArray &body, std::chrono::milliseconds bound,
+                                      int redirects = 0);
 
     // --- session ---
     // Registers `key`; stores and returns the token. Throws registration_failed without one.
@@ -114,9 +114,10 @@ public:
     // --- endpoints ---
     // Unsigned ping of base + "api/ping" within 7 seconds; every failure gives false.
     QCoro::Task<bool> checkIP(const QString &base);
-    // The encrypted domain file at `address`, decrypted; "" on a non-200 status or an
-    // undecryptable file. A failed GET throws ApiException(network_error).
-    QCoro::Task<QString> getLinks(const QString &address);
+    // The encrypted domain file at `address` (redirects followed), decrypted; "" on a
+    // non-200 status or an undecryptable file. A failed GET throws ApiException(network_error).
+    QCoro::Task<QString> getLinks(const QString &address,
+                                  std::chrono::milliseconds bound = defaultExchangeTimeout);
     // Never fails: any failure gives the all-false record.
     QCoro::Task<Update> checkUpdate();
     // Never fails: any failure, including one bad element, gives an empty list.
@@ -139,8 +140,6 @@ private:
     QCoro::Task<bool> postForSuccess(const QString &path, FormFields fields);
     qint64 nowMs() const;
 
-    std::unique_ptr<QNetworkAccessManager> m_ownManager;
-    QPointer<QNetworkAccessManager> m_manager;
     std::chrono::milliseconds m_exchangeTimeout = defaultExchangeTimeout;
     std::chrono::milliseconds m_pingTimeout = defaultPingTimeout;
     std::function<qint64()> m_clock;

@@ -10,6 +10,10 @@ struct News {
     QString content; // may be ""
     QString link;    // "" when the message has none
 
+    // Longer texts are cut on read, ending in an ellipsis.
+    static constexpr qsizetype maxTitleLength = 300;
+    static constexpr qsizetype maxContentLength = 4000;
+
     // Throws FormatError on a missing or mistyped key (`inline` must be a boolean too).
     static News fromJsonMap(const QJsonObject &map);
 

@@ -10,6 +10,9 @@ struct Update {
     QString text;        // English notice
     QString persiantext; // Persian notice
 
+    // Longer notices are cut on read, ending in an ellipsis.
+    static constexpr qsizetype maxTextLength = 1000;
+
     // Throws FormatError on a missing or mistyped key.
     static Update fromMap(const QJsonObject &map);
 

@@ -7,6 +7,7 @@
 #include "client/http_connection.h"
 #include "client/secret_store.h"
 #include "client/sqlite_db_provider.h"
+#include "controllers/base_address_policy.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"
@@ -253,10 +254,14 @@ QCoro::Task<bool> BootController::_domainChecker(QString base) {
     bool ok = false;
     try {
         ok = co_await httpConnection::con()->checkIP(base);
+        base_address_policy::noteCheck(base, ok);
         if (ok) {
-            if (StorageManager::prefs)
+            if (StorageManager::prefs &&
+                base_address_policy::mayStore(base,
+                                              StorageManager::prefs->getString(kDomain).value_or(QString())))
                 StorageManager::prefs->setString(kDomain, base);
-            Static::baseUrl = base;
+            if (base_address_policy::mayUse(base))
+                Static::baseUrl = base;
         }
     } catch (...) {
         ok = false;
@@ -266,7 +271,8 @@ QCoro::Task<bool> BootController::_domainChecker(QString base) {
 
 QCoro::Task<bool> BootController::_auxDomainChecker(QString address) {
     const std::chrono::milliseconds bound = m_timings.domainFileFetch;
-    const std::optional<QString> base = co_await awaitWithin(httpConnection::con()->getLinks(address), bound);
+    const std::optional<QString> base =
+        co_await awaitWithin(httpConnection::con()->getLinks(address, bound), bound);
     if (!base || base->isEmpty())
         co_return false;
     co_return co_await _domainChecker(*base);
@@ -299,8 +305,8 @@ QCoro::Task<bool> BootController::_discoverFromGitHub() {
 QCoro::Task<QStringList> BootController::_fetchDomainList(QString address) {
     const std::chrono::milliseconds bound = m_timings.fallbackListFetch;
     try {
-        const HttpResponse response =
-            co_await httpConnection::con()->request("GET", QUrl(address), {}, {}, bound);
+        const HttpResponse response = co_await httpConnection::con()->request(
+            "GET", QUrl(address), {}, {}, bound, httpConnection::maxRedirects);
         if (response.status != 200)
             co_return QStringList();
         QJsonParseError error{};

@@ -217,8 +217,8 @@ private Q_SLOTS:
     }
 
     // The https address answers at once, its http variant only later: the boot goes on
-    // with the first, and the later pass still takes over the stored values.
-    void laterPassingCheckWinsStoredValues() {
+    // with the first, and the later plain pass does not take it over (no downgrade).
+    void laterHttpPassDoesNotReplaceHttps() {
         BootDualServer server;
         Catalogue catalogue;
         server.setHandler([&](const RecordedRequest &r, bool) { return catalogue.answer(r); });
@@ -242,8 +242,9 @@ private Q_SLOTS:
                                 [](const auto &a) { return !a.tls && a.request.path == "/api/ping"; }));
 
         server.release(false);
-        QTRY_COMPARE(Static::baseUrl, server.httpBase());
-        QCOMPARE(fixture.prefs()->getString("domain"), server.httpBase());
+        QTest::qWait(500);
+        QCOMPARE(Static::baseUrl, server.httpsBase());
+        QCOMPARE(fixture.prefs()->getString("domain"), server.httpsBase());
     }
 
     // Every primary candidate refused: no waiting for the 15 s bound (left as it is), then

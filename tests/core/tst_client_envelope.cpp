@@ -282,17 +282,6 @@ private Q_SLOTS:
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
         QCOMPARE(out.value->toString().size(), httpConnection::maxResponseBytes - 26);
     }
-
-    void injectedNetworkAccessManagerCarriesTheRequest() {
-        TestHttpServer server;
-        ClientFixture fixture(server.baseUrl());
-        QNetworkAccessManager manager;
-        int started = 0;
-        connect(&manager, &QNetworkAccessManager::finished, this, [&] { ++started; });
-        httpConnection::con()->setNetworkAccessManager(&manager);
-        QVERIFY(runTask(httpConnection::con()->_post("logs", {}, false)).ok());
-        QCOMPARE(started, 1);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestClientEnvelope)

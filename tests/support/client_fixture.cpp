@@ -3,6 +3,7 @@
 #include "app/static.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
+#include "controllers/base_address_policy.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 
@@ -12,6 +13,7 @@ ClientFixture::ClientFixture(const QString &baseUrl) {
     StorageManager::prefs->setSaveDelay(0);
     SecretStore::setInstance(std::make_unique<PrefSecretStore>());
     Static::reset();
+    base_address_policy::reset();
     if (!baseUrl.isEmpty())
         Static::baseUrl = baseUrl;
     httpConnection *con = httpConnection::con();
@@ -19,7 +21,6 @@ ClientFixture::ClientFixture(const QString &baseUrl) {
     con->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
     con->setPingTimeout(httpConnection::defaultPingTimeout);
     con->setClock({});
-    con->setNetworkAccessManager(nullptr);
 }
 
 ClientFixture::~ClientFixture() {
@@ -28,7 +29,6 @@ ClientFixture::~ClientFixture() {
     con->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
     con->setPingTimeout(httpConnection::defaultPingTimeout);
     con->setClock({});
-    con->setNetworkAccessManager(nullptr);
     SecretStore::setInstance(nullptr);
     StorageManager::shutdown();
     Static::reset();

@@ -1,7 +1,14 @@
 #include "test_http_server.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const {
     for (const auto &[n, v] : headers)
@@ -49,19 +56,63 @@ QString RecordedRequest::field(const QString &name) const {
     return {};
 }
 
-TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
-    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+namespace {
+
+QByteArray tlsFixture(const QString &name) {
+    QStringList dirs;
+    if (qEnvironmentVariableIsSet("OMBREL_SOURCE_DIR"))
+        dirs << qEnvironmentVariable("OMBREL_SOURCE_DIR") + QStringLiteral("/tests/support/tls");
+    const QString here = QFileInfo(QStringLiteral(__FILE__)).path() + QStringLiteral("/tls");
+    dirs << here << QStringLiteral("../") + here;
+    for (const QString &dir : dirs) {
+        QFile file(dir + QLatin1Char('/') + name);
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    qFatal("TLS fixture %s not found (set OMBREL_SOURCE_DIR)", qPrintable(name));
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer(Transport transport, QObject *parent)
+    : QObject(parent), m_tls(transport == Transport::Tls) {
+    if (m_tls) {
+        auto *server = new QSslServer(this);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(tlsFixture(QStringLiteral("loopback.crt"))));
+        config.setPrivateKey(QSslKey(tlsFixture(QStringLiteral("loopback.key")), QSsl::Ec));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(config);
+        // Sockets are handed over once their handshake is done.
+        connect(server, &QTcpServer::pendingConnectionAvailable, this, &TestHttpServer::onNewConnection);
+        m_server = server;
+    } else {
+        m_server = new QTcpServer(this);
+    }
+    connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+void TestHttpServer::trustLoopbackCertificate() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificate(QSslCertificate(tlsFixture(QStringLiteral("loopback.crt"))));
+    QSslConfiguration::setDefaultConfiguration(config);
 }
 
 TestHttpServer::~TestHttpServer() {
-    m_server.close();
+    m_server->close();
     for (QTcpSocket *s : m_buffers.keys())
         s->abort();
 }
 
 QString TestHttpServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2/")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
 }
 
 quint16 TestHttpServer::refusedPort() {
@@ -73,14 +124,17 @@ quint16 TestHttpServer::refusedPort() {
 }
 
 void TestHttpServer::onNewConnection() {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         m_buffers.insert(socket, {});
+        ++connectionsAccepted;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             socket->deleteLater();
         });
+        if (socket->bytesAvailable() > 0) // arrived with the TLS handshake
+            onReadyRead(socket);
     }
 }
 
@@ -118,10 +172,33 @@ std::optional<RecordedRequest> RecordedRequest::takeFrom(QByteArray &buffer) {
 }
 
 void TestHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
-    const CannedReply reply = m_handler ? m_handler(request) : CannedReply::json(R"({"success":true})");
+    send(socket, m_handler ? m_handler(request) : CannedReply::json(R"({"success":true})"));
+}
+
+void TestHttpServer::send(QTcpSocket *socket, const CannedReply &reply) {
     switch (reply.kind) {
     case CannedReply::Kind::NeverAnswer:
         return;
+    case CannedReply::Kind::Drop:
+        socket->disconnectFromHost();
+        return;
+    case CannedReply::Kind::Raw:
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        return;
+    case CannedReply::Kind::Drip: {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
+                      "\r\nConnection: close\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket] {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(" ");
+                ++endlessBytesSent;
+            }
+        });
+        timer->start(100);
+        return;
+    }
     case CannedReply::Kind::Endless: {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
                       "\r\nConnection: close\r\n\r\n");
@@ -140,6 +217,12 @@ void TestHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request) 
     }
     case CannedReply::Kind::Answer:
         break;
+    }
+    if (reply.delayMs > 0) {
+        CannedReply now = reply;
+        now.delayMs = 0;
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, now] { send(socket, now); });
+        return;
     }
     const qint64 length = reply.declaredLength.value_or(reply.body.size());
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";

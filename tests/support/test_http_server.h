@@ -40,6 +40,9 @@ struct CannedReply {
         Answer,      // status line, headers and body, then close
         NeverAnswer, // read the request, then stay silent with the connection open
         Endless,     // status 200 without a length, then body bytes until the client leaves
+        Drip,        // status 200 without a length, then one body byte every 100 ms until the client leaves
+        Drop,        // read the request, then close the connection without a word
+        Raw,         // write `body` as the whole response, bytes as given, then close
     };
     Kind kind = Kind::Answer;
     int status = 200;
@@ -50,6 +53,8 @@ struct CannedReply {
     std::optional<qint64> declaredLength;
     // Further response headers, sent after Content-Type.
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    // An Answer waits this long before it is sent.
+    int delayMs = 0;
 
     static CannedReply json(const QByteArray &body, int status = 200) {
         return {Kind::Answer, status, "application/json", body, {}};
@@ -59,6 +64,12 @@ struct CannedReply {
     }
     static CannedReply never() { return {Kind::NeverAnswer, 0, {}, {}, {}}; }
     static CannedReply endless() { return {Kind::Endless, 200, "application/json", {}, {}}; }
+    static CannedReply drip() { return {Kind::Drip, 200, "application/json", {}, {}}; }
+    static CannedReply drop() { return {Kind::Drop, 0, {}, {}, {}}; }
+    static CannedReply raw(const QByteArray &response) { return {Kind::Raw, 0, {}, response, {}}; }
+    static CannedReply redirect(int status, const QByteArray &location) {
+        return {Kind::Answer, status, "text/plain", "moved", {}, {{"Location", location}}};
+    }
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, answering each request
@@ -69,17 +80,26 @@ class TestHttpServer : public QObject {
 public:
     using Handler = std::function<CannedReply(const RecordedRequest &)>;
 
-    explicit TestHttpServer(QObject *parent = nullptr);
+    enum class Transport { Plain, Tls };
+    // Tls: served with the self-signed loopback certificate in tests/support/tls, which
+    // trustLoopbackCertificate() makes the client accept.
+    explicit TestHttpServer(QObject *parent = nullptr) : TestHttpServer(Transport::Plain, parent) {}
+    explicit TestHttpServer(Transport transport, QObject *parent = nullptr);
     ~TestHttpServer() override;
 
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>/"
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>/", or https for a Tls server.
     QString baseUrl() const;
+    // Adds the loopback certificate to the default TLS configuration (once per process).
+    static void trustLoopbackCertificate();
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     QList<RecordedRequest> requests;
-    // Bytes written by Endless replies before the client went away.
+    // Bytes written by Endless and Drip replies before the client went away.
     qint64 endlessBytesSent = 0;
+    // Connections accepted and not yet closed by either side.
+    int openConnections() const { return int(m_buffers.size()); }
+    int connectionsAccepted = 0;
 
     // A loopback port that refuses connections (a listener opened and closed again).
     static quint16 refusedPort();
@@ -88,8 +108,10 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
+    void send(QTcpSocket *socket, const CannedReply &reply);
 
-    QTcpServer m_server;
+    QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     Handler m_handler;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };

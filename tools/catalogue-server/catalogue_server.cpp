@@ -693,6 +693,10 @@ void CatalogueServer::apiAdImpression(ApiCall &call) {
         call.invalid(QStringLiteral("Field 'ads_id' must be an integer"));
         return;
     }
+    if (!m_store->promotionExists(*id)) {
+        call.fail(404, QStringLiteral("not_found"), QStringLiteral("No such promotion"));
+        return;
+    }
     call.stored(m_store->storeImpression(call.device, *id));
 }
 

@@ -61,6 +61,7 @@ OmbrelDialog {
                 visible: dialog.hasDescription
                 width: parent.width
                 text: dialog.hasDescription ? dialog.ad.description : ""
+                maximumLineCount: 10; elide: Text.ElideRight
                 color: Theme.onSurface
                 font.pixelSize: 16
                 lineHeightMode: Text.FixedHeight

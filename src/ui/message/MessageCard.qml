@@ -51,6 +51,7 @@ OmbrelCard {
             width: parent.width
             textStyle: "bodyMedium"
             text: card.body
+            maximumLineCount: 40; elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
         }
         Row {

@@ -29,6 +29,7 @@ Rectangle {
             color: Theme.onSurface
             horizontalAlignment: Text.AlignLeft
             text: banner.text
+            maximumLineCount: 3; elide: Text.ElideRight
         }
         TextButton {
             objectName: "closeBanner"
