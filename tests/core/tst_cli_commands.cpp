@@ -19,7 +19,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -381,6 +384,42 @@ private Q_SLOTS:
         QVERIFY(!recorded());
         QCOMPARE(home.run(QStringList{u"probe"_s, u"--record"_s} + targets).exitCode, exitCode);
         QVERIFY(recorded());
+    }
+
+    // Colour only on a terminal, and not with NO_COLOR.
+    void colourOnlyOnTerminal_data() {
+        QTest::addColumn<bool>("noColour");
+        QTest::newRow("terminal") << false;
+        QTest::newRow("terminal with NO_COLOR") << true;
+    }
+    void colourOnlyOnTerminal() {
+        QFETCH(bool, noColour);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        QTcpServer open;
+        QVERIFY(open.listen(QHostAddress::LocalHost, 0));
+        const Installation home(u"http://127.0.0.1:9/"_s);
+        QProcessEnvironment env = home.environment();
+        if (noColour)
+            env.insert(u"NO_COLOR"_s, u"1"_s);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(slave);
+        p.start(binary(u"ombrel-cli"_s), {u"probe"_s, u"127.0.0.1:"_s + QString::number(open.serverPort()),
+                                          u"127.0.0.1:"_s + QString::number(closedPort())});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QByteArray shown;
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+        ::close(master);
+        QVERIFY(shown.contains("TARGET"));
+        QCOMPARE(shown.contains("\x1b[32m"), !noColour); // reachable in green
+        QCOMPARE(shown.contains("\x1b[31m"), !noColour); // unreachable in red
     }
 
     void usageErrors_data() {

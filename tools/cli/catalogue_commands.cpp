@@ -83,6 +83,8 @@ QCoro::Task<bool> connectService() {
         progress(u"No catalogue server answered (network_error)."_s);
         co_return false;
     }
+    if (boot->forceUpdate())
+        progress(u"This version of Ombrel is no longer supported by the service; please update."_s);
     co_return true;
 }
 
@@ -571,6 +573,8 @@ public:
 
 private:
     static constexpr qsizetype maxHeader = 16 * 1024;
+    // Requests held while a ranking runs; more are turned away rather than queued.
+    static constexpr qsizetype maxWaiting = 64;
 
     void accept() {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -603,6 +607,10 @@ private:
         socket->setProperty("head", method == "HEAD");
         if (m_at.isValid() && m_at.secsTo(QDateTime::currentDateTimeUtc()) < 60) {
             answer(socket);
+            return;
+        }
+        if (m_waiting.size() >= maxWaiting) {
+            respond(socket, "503 Service Unavailable", "busy\n", false);
             return;
         }
         m_waiting.append(socket);
