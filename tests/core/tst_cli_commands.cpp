@@ -309,7 +309,8 @@ private Q_SLOTS:
     void bestChoosesReachableListener_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("proxy") << u"proxy"_s << u"tg://proxy?server=127.0.0.1&port="_s;
+        QTest::newRow("community proxy") << u"proxy"_s << u"tg://proxy?server=127.0.0.1&port="_s;
+        QTest::newRow("own proxy") << u"proxies"_s << u"tg://proxy?server=127.0.0.1&port="_s;
         QTest::newRow("v2ray") << u"v2ray"_s << QString();
     }
     void bestChoosesReachableListener() {
@@ -452,9 +453,10 @@ private Q_SLOTS:
         const Installation home(m_service->base());
         const Run run = home.run({u"--help"_s});
         QCOMPARE(run.exitCode, 0);
-        for (const char *text : {"list proxies|community|v2ray", "best [proxy|v2ray]", "probe HOST:PORT|LINK",
-                                 "subscription [--top N]", "Exit status:", "0  success",
-                                 "1  nothing reachable", "2  bad command", "3  catalogue service error"})
+        for (const char *text :
+             {"list proxies|community|v2ray", "best [proxy|proxies|v2ray]", "probe HOST:PORT|LINK",
+              "subscription [--top N]", "Exit status:", "0  success", "1  nothing reachable",
+              "2  bad command", "3  catalogue service error"})
             QVERIFY2(run.out.contains(text), text);
     }
 

@@ -374,8 +374,9 @@ QCoro::Task<int> best(QStringList args) {
     const Options o = parseOptions(args, {}, {u"--json"_s});
     if (!o.error.isEmpty() || o.positional.size() > 1)
         co_return usage;
+    // "proxy" is the community list; the list names of `list` pick a proxy list explicitly.
     const QString what = o.positional.value(0, u"proxy"_s);
-    if (what != u"proxy" && what != u"v2ray")
+    if (what != u"proxy" && what != u"community" && what != u"proxies" && what != u"v2ray")
         co_return usage;
     const bool json = o.flags.contains(u"--json"_s);
 
@@ -392,10 +393,11 @@ QCoro::Task<int> best(QStringList args) {
             v2rayLinks.insert(c.id, c.link);
         run.setListSource([] { return asProxies(V2rayController::to()->items()); });
     } else {
-        progress(u"Loading the community list…"_s);
-        if (!co_await loadProxies(u"our"_s, ProxySort::score, 1))
+        const QString kind = what == u"proxies" ? u"my"_s : u"our"_s;
+        progress(what == u"proxies" ? u"Loading your proxy list…"_s : u"Loading the community list…"_s);
+        if (!co_await loadProxies(kind, ProxySort::score, 1))
             co_return serviceFailure(u"The list could not be loaded"_s);
-        run.setListSource([] { return ProxyController::to()->listFor(u"our"_s); });
+        run.setListSource([kind] { return ProxyController::to()->listFor(kind); });
     }
     if (run.total() == 0) {
         progress(u"The list has no server to test."_s);

@@ -33,10 +33,11 @@ standard error; results to standard output.
             user's own proxies, the community proxies or the V2Ray configs). --pages loads
             N pages; --probe measures every server from this device (recorded in the
             history, as the cards do) and shows its latency and stability.
-  best [proxy|v2ray] [--json]
-            Test the community proxies (default) or the V2Ray configs six at a time, rank
-            them by latency, stability and rating, and print the chosen link, so that it
-            can be piped on. The reason and latency go to standard error.
+  best [proxy|proxies|v2ray] [--json]
+            Test the community proxies (proxy, the default), the user's own proxies
+            (proxies) or the V2Ray configs six at a time, rank them by latency (else the
+            history's), stability and rating, and print the chosen link, so that it can
+            be piped on. The reason and latency go to standard error.
   probe HOST:PORT|LINK... [--record] [--json]
             Measure the TCP handshake of each endpoint (HOST:PORT, [IPv6]:PORT, a tg:// or
             t.me proxy link, or a V2Ray link). Nothing is recorded unless --record.
