@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/api_exception.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
@@ -9,9 +11,16 @@
 #include <optional>
 
 // Where the installation's credentials (the device key and the session token) are kept.
-// Reads give none for a key that was never written.
+// Reads give none for a key that was never written. A read that cannot tell (a keyring
+// that did not answer in time) throws the ApiException `secretUnknown()` instead: the
+// value may well be there, so it must never be taken for a missing one.
 class SecretStore {
 public:
+    static ApiException secretUnknown() {
+        return {QStringLiteral("keyring_timeout"), QStringLiteral("The keyring did not answer in time")};
+    }
+    static bool isUnknown(const ApiException &e) { return e.code == secretUnknown().code; }
+
     virtual ~SecretStore() = default;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
@@ -62,23 +71,26 @@ public:
     QCoro::Task<bool> write(QString key, QString value) override;
 };
 
-// Keyring first, preference file as fallback. Every keyring operation is bounded by
-// `timeout` (a Secret Service that never answers must not stall the client; a locked
-// keyring's unlock prompt gets that long); after one failure or time-out the keyring is
-// left alone for the rest of the run. A value still in the file (written while the
-// keyring was unavailable) is the newest one: once the keyring works it is moved there
-// and removed from the file.
+// Keyring first, preference file as fallback. Every keyring call is awaited at most
+// `timeout` (a locked keyring's unlock prompt gets that long). A read that runs out of time
+// throws `secretUnknown()` and keeps running: the next read of that key waits for the same
+// call, so an unlock prompt is asked once and its late answer is used. A write that runs
+// out of time keeps its value in the file meanwhile. Only a keyring that refuses (no
+// Secret Service, access denied) is left alone for the rest of the run. A value still in
+// the file (written while the keyring was unavailable or slow) is the newest one: it is
+// read from there and moved to the keyring in the background.
 class KeyringSecretStore : public SecretStore {
 public:
     explicit KeyringSecretStore(std::unique_ptr<KeyringBackend> backend,
                                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    ~KeyringSecretStore() override;
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
-    bool keyringAvailable() const { return m_available; }
+    bool keyringAvailable() const;
+
+    struct State; // shared with the keyring calls still running
 
 private:
-    std::unique_ptr<KeyringBackend> m_backend;
+    std::shared_ptr<State> m_state;
     std::chrono::milliseconds m_timeout;
-    PrefSecretStore m_file;
-    bool m_available = true;
 };

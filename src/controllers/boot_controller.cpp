@@ -5,12 +5,14 @@
 #include "client/bounded_task.h"
 #include "client/device_info.h"
 #include "client/http_connection.h"
+#include "client/secret_store.h"
 #include "client/sqlite_db_provider.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +126,12 @@ QCoro::Task<> BootController::start() {
     _started = true;
     QPointer<BootController> self(this);
 
+    readStoreState();
+    if (!m_storeProblem.isEmpty()) {
+        bootLog(u"boot: the preference store cannot be used; waiting for the user"_s);
+        co_return;
+    }
+
     if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(kLastRead)) {
         try {
             co_await prefs->setInt(kLastRead, 0);
@@ -158,6 +166,44 @@ QCoro::Task<> BootController::retry() {
 void BootController::continueOffline() {
     _scheduleRegistrationRetry();
     _finish();
+}
+
+void BootController::acknowledgeKeptAside() {
+    if (m_keptAsidePath.isEmpty())
+        return;
+    m_keptAsidePath.clear();
+    Q_EMIT keptAsidePathChanged();
+}
+
+void BootController::readStoreState() {
+    const PrefStore *prefs = StorageManager::prefs;
+    QString problem;
+    switch (prefs ? prefs->problem() : PrefStore::Problem::None) {
+    case PrefStore::Problem::None:
+        break;
+    case PrefStore::Problem::Folder:
+        problem = u"folder"_s;
+        break;
+    case PrefStore::Problem::Unreadable:
+        problem = u"unreadable"_s;
+        break;
+    case PrefStore::Problem::Unwritable:
+        problem = u"unwritable"_s;
+        break;
+    }
+    const QString path = prefs ? prefs->path() : QString();
+    if (problem != m_storeProblem || path != m_storePath) {
+        m_storeProblem = problem;
+        m_storePath = path;
+        Q_EMIT storeChanged();
+    }
+    // Told once per run: a second boot (retry) does not bring it back.
+    const QString aside = prefs ? prefs->quarantinedPath() : QString();
+    if (!aside.isEmpty() && aside != m_keptAsideShown) {
+        m_keptAsideShown = aside;
+        m_keptAsidePath = aside;
+        Q_EMIT keptAsidePathChanged();
+    }
 }
 
 // --- discovery -------------------------------------------------------------
@@ -277,8 +323,29 @@ QCoro::Task<> BootController::_afterServerFound() {
     const QString id = deviceInfo::getId();
 
     if (prefFlag(kIsInstall)) {
-        _loadInitialData();
+        // The route first: a slow keyring must not hold the user at the splash.
         _finish();
+        const std::optional<bool> readable = co_await _credentialsReadable();
+        if (!self)
+            co_return;
+        if (readable == false) {
+            // Registered once, but the credentials went with another keyring (reset, another
+            // desktop, a copied home): without a new registration nothing authorised works.
+            bootLog(u"boot: installed, but no device key can be read; registering anew"_s);
+            if (PrefStore *prefs = StorageManager::prefs)
+                prefs->setBool(kIsInstall, false); // a failed attempt is retried like a first run's
+            bool registered = false;
+            try {
+                co_await _registerInstall(deviceInfo::getId(), deviceInfo::initPlatformState());
+                registered = true;
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            if (!registered)
+                _scheduleRegistrationRetry();
+        }
+        _loadInitialData();
         const Update update = co_await httpConnection::con()->checkUpdate(); // never fails
         Static::hasUpdate = update.hasUpdate;
         Static::updateText = update.text;
@@ -312,6 +379,36 @@ QCoro::Task<> BootController::_afterServerFound() {
     if (!registered)
         _scheduleRegistrationRetry();
     _finish();
+}
+
+QCoro::Task<std::optional<bool>> BootController::_credentialsReadable() {
+    QPointer<BootController> self(this);
+    bool told = false;
+    for (;;) {
+        try {
+            // A token works without the key until the service refuses it; then the session
+            // lookup registers again with the key. Either one is enough.
+            const std::optional<QString> token = co_await SQLiteDbProvider::db()->getSessionToken();
+            if (token && !token->isEmpty())
+                co_return true;
+            const std::optional<QString> key = co_await SQLiteDbProvider::db()->getKey();
+            co_return key && !key->isEmpty();
+        } catch (const ApiException &e) {
+            if (!SecretStore::isUnknown(e))
+                co_return std::nullopt;
+        } catch (...) {
+            co_return std::nullopt;
+        }
+        // No answer within the keyring's bound: ask again, which waits for the same call.
+        if (!self)
+            co_return std::nullopt;
+        if (!told)
+            bootLog(u"boot: the keyring has not answered yet; waiting for it"_s);
+        told = true;
+        co_await QCoro::sleepFor(m_timings.keyringRetryPause);
+        if (!self)
+            co_return std::nullopt;
+    }
 }
 
 void BootController::_loadInitialData() {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -21,6 +22,7 @@ struct BootTimings {
     std::chrono::milliseconds fallbackListFetch{10000};
     std::chrono::milliseconds fallbackRace{18000};
     std::chrono::milliseconds registrationRetryPeriod{180000};
+    std::chrono::milliseconds keyringRetryPause{1000}; // between reads of a keyring that did not answer
 };
 
 // Finds a reachable catalogue server, registers a new installation or checks for an
@@ -28,7 +30,10 @@ struct BootTimings {
 // for. Candidates come from the `domain` preference, Static::ip (each also over plain
 // HTTP), Static::aux (encrypted domain files) and, when none of them answers, the
 // fallback domain lists. A failed discovery or first registration starts a background
-// timer that keeps trying to register.
+// timer that keeps trying to register. An installed application whose device key is
+// gone (another keyring, a reset one) registers anew; one whose keyring is merely slow
+// waits for it. A preference store that cannot keep anything stops the boot before it
+// registers or leaves the splash: every start would otherwise be a first run.
 class BootController : public QObject {
     Q_OBJECT
     // "/HomeScreen" or "/Onboarding"; empty until a boot has ended (or continueOffline).
@@ -36,6 +41,12 @@ class BootController : public QObject {
     Q_PROPERTY(bool forceUpdate READ forceUpdate NOTIFY forceUpdateChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY hasUpdateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+    // Why the preference store cannot be used ("folder", "unreadable", "unwritable"), or
+    // empty; set by start(). The boot goes no further while it is set.
+    Q_PROPERTY(QString storeProblem READ storeProblem NOTIFY storeChanged)
+    Q_PROPERTY(QString storePath READ storePath NOTIFY storeChanged)
+    // Where a damaged preference file was moved at open, until acknowledged; set by start().
+    Q_PROPERTY(QString keptAsidePath READ keptAsidePath NOTIFY keptAsidePathChanged)
 
 public:
     explicit BootController(QObject *parent = nullptr);
@@ -58,6 +69,8 @@ public:
 #endif
     // Names the route at once and keeps trying to register in the background.
     Q_INVOKABLE void continueOffline();
+    // The user has read where the damaged preference file went: it is not told again.
+    Q_INVOKABLE void acknowledgeKeptAside();
 
     QString nextRoute() const {
         return m_nextRoute;
@@ -70,6 +83,15 @@ public:
     }
     bool failed() const {
         return m_failed;
+    }
+    QString storeProblem() const {
+        return m_storeProblem;
+    }
+    QString storePath() const {
+        return m_storePath;
+    }
+    QString keptAsidePath() const {
+        return m_keptAsidePath;
     }
 
     // --- wiring (tests shorten the bounds and point the lists at loopback) ---
@@ -110,6 +132,10 @@ public:
     // The text forms of a JSON array's elements; empty on any failure.
     QCoro::Task<QStringList> _fetchDomainList(QString address);
     QCoro::Task<> _afterServerFound();
+    // Whether a stored session token or device key can be read: true, false when neither
+    // is there, none when that cannot be told. Waits across keyring time-outs for the
+    // keyring's answer.
+    QCoro::Task<std::optional<bool>> _credentialsReadable();
     // Fire and forget: promotions (then the usage log), rewarded proxies then news.
     static void _loadInitialData();
     // Throws what the registration threw; stores nothing then.
@@ -124,17 +150,24 @@ Q_SIGNALS:
     void forceUpdateChanged();
     void hasUpdateChanged();
     void failedChanged();
+    void storeChanged();
+    void keptAsidePathChanged();
 
 private:
     void setNextRoute(const QString &route);
     void setForceUpdate(bool value);
     void setHasUpdate(bool value);
     void setFailed(bool value);
+    void readStoreState();
 
     QString m_nextRoute;
     bool m_forceUpdate = false;
     bool m_hasUpdate = false;
     bool m_failed = false;
+    QString m_storeProblem;
+    QString m_storePath;
+    QString m_keptAsidePath;
+    QString m_keptAsideShown;
     bool _started = false;
     QPointer<QTimer> m_retryTimer;
     bool _registering = false;

@@ -95,11 +95,15 @@ QString PrefStore::defaultPath() {
 void PrefStore::load() {
     QFile f(m_path);
     const QFileInfo info(m_path);
-    if (!info.exists() && !info.isSymLink())
+    if (!info.exists() && !info.isSymLink()) {
+        checkWritable();
         return;
+    }
     if (info.isDir()) {
+        m_problem = Problem::Folder;
         m_openError = QStringLiteral("%1 is a folder, not a file").arg(m_path);
     } else if (!f.open(QIODevice::ReadOnly)) {
+        m_problem = Problem::Unreadable;
         m_openError = QStringLiteral("%1 cannot be read: %2").arg(m_path, f.errorString());
     }
     if (!m_openError.isEmpty()) {
@@ -121,7 +125,10 @@ void PrefStore::load() {
             qWarning("preferences: %s could not be read and was kept as %s; starting empty",
                      qPrintable(m_path), qPrintable(aside));
         } else {
-            qWarning("preferences: %s could not be read nor moved aside; starting empty", qPrintable(m_path));
+            // Starting empty would overwrite it at the first save.
+            m_problem = Problem::Unwritable;
+            m_openError = QStringLiteral("%1 could not be read nor moved aside").arg(m_path);
+            qWarning("preferences: %s; nothing is saved this run", qPrintable(m_openError));
         }
         return;
     }
@@ -135,6 +142,33 @@ void PrefStore::load() {
     if (!m_kept.isEmpty())
         qWarning("preferences: %lld entries of %s have a shape this version does not read; kept as they are",
                  qlonglong(m_kept.size()), qPrintable(m_path));
+    checkWritable();
+}
+
+void PrefStore::checkWritable() {
+    // Found at open rather than at the first save: a store that silently forgets every
+    // write makes each start a first run.
+    const QFileInfo file(m_path);
+    QString reason;
+    if (file.exists() && !file.isWritable()) {
+        reason = QStringLiteral("%1 is read-only").arg(m_path);
+    } else {
+        // The save writes a new file beside the old one, so its folder (or the nearest
+        // existing one above, where the folders are still to be made) must take files.
+        QFileInfo dir(file.absolutePath());
+        while (!dir.exists() && !dir.isSymLink() && !dir.isRoot())
+            dir = QFileInfo(dir.absolutePath());
+        if (!dir.isDir())
+            reason = QStringLiteral("%1 cannot be made: %2 is not a folder").arg(m_path, dir.filePath());
+        else if (!dir.isWritable())
+            reason = QStringLiteral("%1 cannot be written: the folder %2 is read-only")
+                         .arg(m_path, dir.filePath());
+    }
+    if (reason.isEmpty())
+        return;
+    // Writes are still tried (and retried): the cause may go away during the run.
+    m_problem = Problem::Unwritable;
+    qWarning("preferences: %s", qPrintable(reason));
 }
 
 bool PrefStore::flush() {

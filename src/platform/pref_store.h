@@ -30,10 +30,14 @@ public:
 class PrefStore : public QObject {
     Q_OBJECT
 public:
+    // Why a store cannot keep what the program writes to it.
+    enum class Problem { None, Folder, Unreadable, Unwritable };
+
     // Opens (or creates) the store at `path`. A file that cannot be parsed is renamed
     // aside and the store starts empty; a file that exists but cannot be read leaves a
-    // store that works in memory, never writes and reports `openError`; a folder or file
-    // that cannot be created reports write failures on the log.
+    // store that works in memory, never writes and reports `problem` and `openError`; a
+    // file or folder that cannot be written is reported as `problem` at once, and its
+    // writes fail until the cause is gone.
     explicit PrefStore(const QString &path, QObject *parent = nullptr);
     ~PrefStore() override;
 
@@ -70,6 +74,7 @@ public:
     // empty. While set the store never writes that file, so that what it holds is not lost
     // to an empty store, and every awaited write fails.
     QString openError() const { return m_openError; }
+    Problem problem() const { return m_problem; }
     // Entries whose stored shape this version does not know; written back unchanged.
     QStringList keptKeys() const { return m_kept.keys(); }
 
@@ -96,6 +101,7 @@ private:
     };
 
     void load();
+    void checkWritable();
     bool writeFile(QString *error) const;
     QCoro::Task<> put(const QString &key, QVariant value);
     void resumeWaiters(const QString &failure);
@@ -103,6 +109,7 @@ private:
     QString m_path;
     QString m_quarantined;
     QString m_openError;
+    Problem m_problem = Problem::None;
     QJsonObject m_kept; // unknown shapes, as read; a key written anew leaves it
     QHash<QString, QVariant> m_values;
     QTimer m_timer;

@@ -308,11 +308,14 @@ private Q_SLOTS:
 
     void keyring_unavailable_fallsBackToTheFile_data() {
         QTest::addColumn<int>("mode");
-        QTest::newRow("keyring reports failure") << int(FakeKeyring::Mode::Failing);
-        QTest::newRow("keyring never answers") << int(FakeKeyring::Mode::Silent);
+        QTest::addColumn<bool>("leftAlone"); // the keyring is not asked again this run
+        QTest::newRow("keyring reports failure") << int(FakeKeyring::Mode::Failing) << true;
+        // Only slow, perhaps waiting for an unlock prompt: asked again later.
+        QTest::newRow("keyring never answers") << int(FakeKeyring::Mode::Silent) << false;
     }
     void keyring_unavailable_fallsBackToTheFile() {
         QFETCH(int, mode);
+        QFETCH(bool, leftAlone);
         ClientFixture fixture;
         auto keyring = std::make_unique<FakeKeyring>();
         keyring->mode = FakeKeyring::Mode(mode);
@@ -321,15 +324,19 @@ private Q_SLOTS:
 
         const auto wrote = runTask(store.write("sessionToken", "t-1"));
         QVERIFY(wrote.ok());
-        QVERIFY(!store.keyringAvailable());
+        QCOMPARE(store.keyringAvailable(), !leftAlone);
         QCOMPARE(fixture.prefs()->getString("sessionToken"), std::optional<QString>("t-1"));
         QCOMPARE(*runTask(store.read("sessionToken")).value, std::optional<QString>("t-1"));
 
-        // Once found unavailable, the keyring is left alone for the run.
         fake->mode = FakeKeyring::Mode::Working;
         QVERIFY(runTask(store.write("deviceId", "d-1")).ok());
-        QVERIFY(fake->entries.isEmpty());
-        QCOMPARE(fixture.prefs()->getString("deviceId"), std::optional<QString>("d-1"));
+        if (leftAlone) {
+            QVERIFY(fake->entries.isEmpty());
+            QCOMPARE(fixture.prefs()->getString("deviceId"), std::optional<QString>("d-1"));
+        } else {
+            QCOMPARE(fake->entries.value("deviceId"), QString("d-1"));
+            QVERIFY(!fixture.prefs()->contains("deviceId"));
+        }
 
         // The file is the owner's alone.
         QVERIFY(fixture.prefs()->flush());

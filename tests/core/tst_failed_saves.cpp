@@ -27,11 +27,12 @@ private Q_SLOTS:
             QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::refusedPort()));
         m_dir = std::make_unique<QTemporaryDir>();
         const QString blocker = m_dir->filePath(QStringLiteral("blocked"));
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
         StorageManager::shutdown();
         StorageManager::prefs = new PrefStore(blocker + QStringLiteral("/preferences.json"));
         StorageManager::prefs->setSaveDelay(0);
+        // Blocked after the store opened: one found unusable at open stops the boot.
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^preferences: cannot write ")));
     }
     void cleanup() {

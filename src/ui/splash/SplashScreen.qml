@@ -14,6 +14,13 @@ Rectangle {
     // Where the update dialog opens: the window, so it covers whatever screen is current.
     property Item watchHost: Window.window ? Window.window.contentItem : splash
     property bool bootStarted: false
+    // Why the preference store cannot be used ("folder", "unreadable", "unwritable") and
+    // where it is, as the followed boot tells; empty while it can be used.
+    readonly property string storeProblem: BootWatch.boot === boot ? BootWatch.storeProblem : ""
+    readonly property string storePath: BootWatch.boot === boot ? BootWatch.storePath : ""
+
+    signal exitRequested()
+    onExitRequested: if (BootWatch.quitOnExit) Qt.quit()
 
     color: Theme.splashBackground
 
@@ -75,9 +82,74 @@ Rectangle {
 
             OmbrelLoader {
                 objectName: "splashLoader"
-                visible: !(splash.boot && splash.boot.failed)
+                visible: !(splash.boot && splash.boot.failed) && splash.storeProblem === ""
                 size: 64
                 anchors.horizontalCenter: parent.horizontalCenter
+            }
+
+            // The preference store cannot keep anything: the boot stops here, before it
+            // registers or shows the onboarding of a first run.
+            Column {
+                id: storePanel
+                objectName: "storePanel"
+                visible: splash.storeProblem !== ""
+                width: parent.width
+                spacing: 0
+
+                Text {
+                    objectName: "storeTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("store.title")
+                    color: Theme.splashTitle
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                }
+                Item { width: 1; height: 8 }
+                Text {
+                    objectName: "storeReason"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: splash.storeProblem !== "" ? Tr.t("store.problem." + splash.storeProblem) : ""
+                    color: Theme.splashSecondary
+                    font.pixelSize: 13
+                }
+                Item { width: 1; height: 6 }
+                // A path reads left to right in every language, and can be copied.
+                TextEdit {
+                    objectName: "storePath"
+                    width: parent.width
+                    horizontalAlignment: TextEdit.AlignHCenter
+                    wrapMode: TextEdit.WrapAnywhere
+                    readOnly: true
+                    selectByMouse: true
+                    text: "\u200e" + splash.storePath
+                    color: Theme.splashTitle
+                    selectionColor: Theme.splashSecondary
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                }
+                Item { width: 1; height: 8 }
+                Text {
+                    objectName: "storeAction"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("store.action")
+                    color: Theme.splashSecondary
+                    font.pixelSize: 13
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(13 * 1.5)
+                }
+                Item { width: 1; height: 24 }
+                FilledButton {
+                    objectName: "storeExitButton"
+                    width: parent.width
+                    text: Tr.t("common.exit")
+                    onClicked: splash.exitRequested()
+                }
             }
 
             Column {

@@ -27,19 +27,24 @@ void BootWatch::follow(QObject *boot, QQuickItem *dialogHost) {
     m_boot = boot;
     if (boot) {
         const QMetaObject *meta = boot->metaObject();
-        const auto watch = [&](const char *property, const char *slot) {
+        const auto watch = [&](const char *property, const char *slot, bool required) {
             const QMetaProperty p = meta->property(meta->indexOfProperty(property));
             if (!p.isValid() || !p.hasNotifySignal()) {
-                qWarning("BootWatch: the boot has no observable %s", property);
+                if (required)
+                    qWarning("BootWatch: the boot has no observable %s", property);
                 return;
             }
             const QMetaMethod target = metaObject()->method(metaObject()->indexOfSlot(slot));
             m_connections << connect(boot, p.notifySignal(), this, target);
         };
-        watch("nextRoute", "onNextRouteChanged()");
-        watch("forceUpdate", "onForceUpdateChanged()");
+        watch("nextRoute", "onNextRouteChanged()", true);
+        watch("forceUpdate", "onForceUpdateChanged()", true);
+        watch("keptAsidePath", "onKeptAsidePathChanged()", false);
+        watch("storeProblem", "onStoreChanged()", false);
     }
     Q_EMIT bootChanged();
+    onStoreChanged();
+    onKeptAsidePathChanged();
 }
 
 void BootWatch::onNextRouteChanged() {
@@ -55,23 +60,63 @@ void BootWatch::onForceUpdateChanged() {
         openUpdateDialog();
 }
 
+QObject *BootWatch::createDialog(const char *qmlFile, const QVariantMap &properties) {
+    if (!m_host || !m_engine)
+        return nullptr;
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Ombrel/") + QLatin1String(qmlFile)));
+    QObject *dialog = component.beginCreate(m_engine->rootContext());
+    if (!dialog) {
+        qWarning("BootWatch: %s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    dialog->setParent(m_host);
+    dialog->setProperty("parent", QVariant::fromValue(m_host.data()));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        dialog->setProperty(it.key().toUtf8().constData(), it.value());
+    component.completeCreate();
+    return dialog;
+}
+
 void BootWatch::openUpdateDialog() {
     if (!m_dialog) {
-        if (!m_host || !m_engine)
+        QObject *dialog = createDialog("UpdateDialog.qml", {{QStringLiteral("quitOnExit"), m_quitOnExit}});
+        if (!dialog)
             return;
-        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Ombrel/UpdateDialog.qml")));
-        QObject *dialog = component.beginCreate(m_engine->rootContext());
-        if (!dialog) {
-            qWarning("BootWatch: %s", qPrintable(component.errorString()));
-            return;
-        }
-        dialog->setParent(m_host);
-        dialog->setProperty("parent", QVariant::fromValue(m_host.data()));
-        dialog->setProperty("quitOnExit", m_quitOnExit);
-        component.completeCreate();
         m_dialog = dialog;
         connect(dialog, &QObject::destroyed, this, &BootWatch::dialogChanged);
         Q_EMIT dialogChanged();
     }
     QMetaObject::invokeMethod(m_dialog, "open");
+}
+
+void BootWatch::onKeptAsidePathChanged() {
+    if (!m_boot || m_keptAsideDialog)
+        return;
+    const QString path = m_boot->property("keptAsidePath").toString();
+    if (path.isEmpty())
+        return;
+    QObject *dialog =
+        createDialog("KeptAsideDialog.qml", {{QStringLiteral("path"), path},
+                                             {QStringLiteral("boot"), QVariant::fromValue(m_boot.data())}});
+    if (!dialog)
+        return;
+    m_keptAsideDialog = dialog;
+    connect(dialog, &QObject::destroyed, this, &BootWatch::keptAsideDialogChanged);
+    Q_EMIT keptAsideDialogChanged();
+    QMetaObject::invokeMethod(dialog, "open");
+}
+
+void BootWatch::onKeptAsideAcknowledged() {
+    if (m_boot)
+        QMetaObject::invokeMethod(m_boot, "acknowledgeKeptAside");
+}
+
+void BootWatch::onStoreChanged() {
+    const QString problem = m_boot ? m_boot->property("storeProblem").toString() : QString();
+    const QString path = m_boot ? m_boot->property("storePath").toString() : QString();
+    if (problem == m_storeProblem && path == m_storePath)
+        return;
+    m_storeProblem = problem;
+    m_storePath = path;
+    Q_EMIT storeChanged();
 }
