@@ -502,6 +502,17 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(said), run.err.constData());
     }
 
+    // A preference file that cannot keep anything stops before registering, as in the app.
+    void unusablePreferenceFileStops() {
+        const Installation home(m_service->base());
+        QVERIFY(QFile::remove(home.prefsPath()));
+        QVERIFY(QDir().mkpath(home.prefsPath()));
+        const Run run = home.run({u"list"_s, u"v2ray"_s});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains("cannot be used"), run.err.constData());
+    }
+
     void unreachableServiceIsAServiceError() {
         const Installation home(u"http://127.0.0.1:"_s + QString::number(closedPort()) + u'/');
         // Only when no other candidate answers (a development service may run on the built-in port).

@@ -74,18 +74,26 @@ int serviceFailure(const QString &what) {
     return serviceError;
 }
 
-// Discovery and registration as the app does them at start.
-QCoro::Task<bool> connectService() {
+// Discovery and registration as the app does them at start; the exit status when they fail.
+QCoro::Task<std::optional<int>> connectService() {
     progress(u"Finding a catalogue server…"_s);
     BootController *boot = BootController::to();
     co_await boot->start();
+    if (!boot->storeProblem().isEmpty()) {
+        // Nothing could be kept: every run would register as a new installation.
+        progress(u"The preference file %1 cannot be used (%2); nothing was done."_s.arg(
+            boot->storePath(), boot->storeProblem()));
+        co_return nothing;
+    }
+    if (!boot->keptAsidePath().isEmpty())
+        progress(u"A damaged preference file was kept aside as %1."_s.arg(boot->keptAsidePath()));
     if (boot->failed()) {
         progress(u"No catalogue server answered (network_error)."_s);
-        co_return false;
+        co_return serviceError;
     }
     if (boot->forceUpdate())
         progress(u"This version of Ombrel is no longer supported by the service; please update."_s);
-    co_return true;
+    co_return std::nullopt;
 }
 
 struct Options {
@@ -274,8 +282,8 @@ QCoro::Task<int> list(QStringList args) {
     const bool probe = o.flags.contains(u"--probe"_s);
     const bool json = o.flags.contains(u"--json"_s);
 
-    if (!co_await connectService())
-        co_return serviceError;
+    if (const std::optional<int> failed = co_await connectService())
+        co_return *failed;
 
     if (what == u"v2ray") {
         progress(u"Loading the V2Ray list…"_s);
@@ -380,8 +388,8 @@ QCoro::Task<int> best(QStringList args) {
         co_return usage;
     const bool json = o.flags.contains(u"--json"_s);
 
-    if (!co_await connectService())
-        co_return serviceError;
+    if (const std::optional<int> failed = co_await connectService())
+        co_return *failed;
 
     BestServerRun run;
     QHash<qint64, QString> v2rayLinks;
@@ -686,8 +694,8 @@ QCoro::Task<int> subscription(QStringList args) {
         co_return usage;
 
     if (!o.values.contains(u"--serve"_s)) {
-        if (!co_await connectService())
-            co_return serviceError;
+        if (const std::optional<int> failed = co_await connectService())
+            co_return *failed;
         const std::optional<QStringList> links = co_await rankedLinks(*top, *pages, false);
         if (!links)
             co_return serviceFailure(u"The V2Ray list could not be loaded"_s);
@@ -718,8 +726,8 @@ QCoro::Task<int> subscription(QStringList args) {
         co_return usage;
     }
 
-    if (!co_await connectService())
-        co_return serviceError;
+    if (const std::optional<int> failed = co_await connectService())
+        co_return *failed;
     auto *server = new SubscriptionServer(*top, *pages);
     if (!server->listen(address, quint16(port))) {
         progress(u"Cannot listen on %1:%2: %3"_s.arg(addressText, portText, server->errorString()));

@@ -59,7 +59,8 @@ Colour is used only when standard output is a terminal (and NO_COLOR is unset).
 
 Exit status:
   0  success
-  1  nothing reachable or an empty list (also: input unreadable, output not written)
+  1  nothing reachable or an empty list (also: input unreadable, output not written,
+     the preference file unusable)
   2  bad command or option
   3  catalogue service error; its code (network_error, invalid_token, ...) is printed
      on standard error
