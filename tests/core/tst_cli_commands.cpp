@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -599,6 +600,33 @@ private Q_SLOTS:
         const QStringList keys = home.prefs().keys();
         QVERIFY(std::any_of(keys.begin(), keys.end(),
                             [](const QString &k) { return k.startsWith(u"quality.127.0.0.1:"_s); }));
+    }
+
+    // Ctrl+C during a command is not a success.
+    void interruptedCommandExitsWithSignal() {
+        Service slow({u"--seed"_s, u"demo"_s, u"--fault"_s, u"api/v2ray=delay:60000"_s});
+        QVERIFY(!slow.base().isEmpty());
+        const Installation home(slow.base());
+        QProcess cli;
+        cli.setProcessEnvironment(home.environment());
+        cli.setReadChannel(QProcess::StandardError);
+        cli.start(binary(u"ombrel-cli"_s), {u"list"_s, u"v2ray"_s});
+        QVERIFY(cli.waitForStarted(10000));
+        const auto stop = qScopeGuard([&cli] {
+            cli.kill();
+            cli.waitForFinished(10000);
+        });
+        QByteArray err;
+        QDeadlineTimer deadline(60000);
+        while (!err.contains("Loading the V2Ray list") && !deadline.hasExpired() &&
+               cli.waitForReadyRead(1000))
+            err += cli.readAllStandardError();
+        QVERIFY2(err.contains("Loading the V2Ray list"), err.constData());
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + SIGINT);
+        QVERIFY(cli.readAllStandardOutput().isEmpty());
     }
 
     // A non-loopback address only when asked, and it says so.

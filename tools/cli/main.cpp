@@ -64,6 +64,8 @@ Exit status:
   2  bad command or option
   3  catalogue service error; its code (network_error, invalid_token, ...) is printed
      on standard error
+  128+N  stopped by signal N before the end (130 for Ctrl+C); a --serve stopped by
+     SIGINT or SIGTERM ends with 0
 )";
 
 // Everything on standard input, or the reason it could not be read (a directory, a closed
@@ -116,6 +118,10 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
     write(stderr, message.toLocal8Bit() + '\n');
 }
 
+// A server stopped by a signal ends normally; a command cut short does not.
+bool g_serving = false;
+int g_signal = 0;
+
 QCoro::Task<> runCommand(QString command, QStringList args) {
     int rc = cli::usage;
     if (command == u"list")
@@ -128,7 +134,9 @@ QCoro::Task<> runCommand(QString command, QStringList args) {
         rc = co_await cli::subscription(args);
     if (rc == cli::usage)
         write(stderr, QByteArray("\n") + kUsage);
-    if (rc != cli::keepRunning)
+    if (rc == cli::keepRunning)
+        g_serving = true;
+    else
         QCoreApplication::exit(rc);
 }
 
@@ -156,10 +164,13 @@ int main(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsSet("OMBREL_CLI_DEBUG"))
         qInstallMessageHandler(quietHandler);
     // Ctrl+C quits the event loop, so probe results already taken are saved.
-    TerminationSignals::install();
+    QObject::connect(TerminationSignals::install(), &TerminationSignals::received, &app,
+                     [](int signalNumber) { g_signal = signalNumber; });
     cli::setUpInstallation();
     QTimer::singleShot(0, &app, [command, args] { runCommand(command, args); });
-    const int rc = app.exec();
+    int rc = app.exec();
+    if (g_signal != 0 && !g_serving)
+        rc = 128 + g_signal;
     cli::tearDownInstallation();
     return rc;
 }
