@@ -68,6 +68,11 @@ QCoro::Task<V2rayPage> v2rayPage(int page, int perPage, ProxySort sort) {
     }
 }
 
+int usageProblem(const QString &message) {
+    progress(message);
+    return usage;
+}
+
 int serviceFailure(const QString &what) {
     const ApiException e = g_failure.value_or(ApiException{u"network_error"_s, u"no answer"_s});
     progress(what + u": "_s + e.message + u" ("_s + e.code + u")"_s);
@@ -274,11 +279,13 @@ QCoro::Task<int> list(QStringList args) {
     }
     const QString what = o.positional.first();
     if (what != u"proxies" && what != u"community" && what != u"v2ray")
-        co_return usage;
+        co_return usageProblem(u"list takes one of proxies, community, v2ray."_s);
     const std::optional<ProxySort> sort = sortNamed(o.values.value(u"--sort"_s, u"time"_s));
     const std::optional<int> pages = positiveNumber(o.values.value(u"--pages"_s, u"1"_s));
-    if (!sort || !pages)
-        co_return usage;
+    if (!sort)
+        co_return usageProblem(u"--sort takes score, ping or time."_s);
+    if (!pages)
+        co_return usageProblem(u"--pages takes a number from 1."_s);
     const bool probe = o.flags.contains(u"--probe"_s);
     const bool json = o.flags.contains(u"--json"_s);
 
@@ -380,12 +387,13 @@ QCoro::Task<int> list(QStringList args) {
 
 QCoro::Task<int> best(QStringList args) {
     const Options o = parseOptions(args, {}, {u"--json"_s});
-    if (!o.error.isEmpty() || o.positional.size() > 1)
-        co_return usage;
+    if (!o.error.isEmpty())
+        co_return usageProblem(o.error);
     // "proxy" is the community list; the list names of `list` pick a proxy list explicitly.
     const QString what = o.positional.value(0, u"proxy"_s);
-    if (what != u"proxy" && what != u"community" && what != u"proxies" && what != u"v2ray")
-        co_return usage;
+    if (o.positional.size() > 1 ||
+        (what != u"proxy" && what != u"community" && what != u"proxies" && what != u"v2ray"))
+        co_return usageProblem(u"best takes one of proxy, proxies, v2ray."_s);
     const bool json = o.flags.contains(u"--json"_s);
 
     if (const std::optional<int> failed = co_await connectService())
@@ -488,7 +496,8 @@ std::optional<Endpoint> endpointOf(const QString &text, bool *udp) {
 QCoro::Task<int> probe(QStringList args) {
     const Options o = parseOptions(args, {}, {u"--record"_s, u"--json"_s});
     if (!o.error.isEmpty() || o.positional.isEmpty())
-        co_return usage;
+        co_return usageProblem(o.error.isEmpty() ? u"probe takes at least one HOST:PORT or link."_s
+                                                 : o.error);
     const bool json = o.flags.contains(u"--json"_s);
     QList<Endpoint> endpoints;
     QList<bool> udp;
@@ -687,11 +696,12 @@ private:
 QCoro::Task<int> subscription(QStringList args) {
     const Options o = parseOptions(args, {u"--top"_s, u"--pages"_s}, {}, {u"--serve"_s});
     if (!o.error.isEmpty() || !o.positional.isEmpty())
-        co_return usage;
+        co_return usageProblem(o.error.isEmpty() ? u"Unexpected argument: "_s + o.positional.first()
+                                                 : o.error);
     const std::optional<int> top = positiveNumber(o.values.value(u"--top"_s, u"10"_s));
     const std::optional<int> pages = positiveNumber(o.values.value(u"--pages"_s, u"1"_s));
     if (!top || !pages)
-        co_return usage;
+        co_return usageProblem(u"--top and --pages take a number from 1."_s);
 
     if (!o.values.contains(u"--serve"_s)) {
         if (const std::optional<int> failed = co_await connectService())
