@@ -181,7 +181,7 @@ void TestCli::badCommand() {
     const Run run = runCli(args);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.contains("Usage: ombrel-cli inspect"), run.err.constData());
+    QVERIFY2(run.err.contains("Usage: ombrel-cli COMMAND"), run.err.constData());
 }
 
 // Nothing read or nothing written must not look like success to a script.
