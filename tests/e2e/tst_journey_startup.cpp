@@ -66,19 +66,6 @@ QString toText(const QList<qint64> &values) {
     return out.join(QStringLiteral(" → "));
 }
 
-// A named item drawn inside `root`.
-QQuickItem *childNamed(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = childNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QString seenNotices() {
     return StorageManager::prefs->getString(QStringLiteral("seen_popup_ad_ids")).value_or(QString());
 }

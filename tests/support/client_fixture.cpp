@@ -7,11 +7,7 @@
 #include "task_runner.h"
 
 ClientFixture::ClientFixture(const QString &baseUrl) {
-    StorageManager::shutdown();
-    StorageManager::init(prefsPath());
-    StorageManager::prefs->setSaveDelay(0);
     SecretStore::setInstance(std::make_unique<PrefSecretStore>());
-    Static::reset();
     if (!baseUrl.isEmpty())
         Static::baseUrl = baseUrl;
     httpConnection *con = httpConnection::con();
@@ -30,16 +26,14 @@ ClientFixture::~ClientFixture() {
     con->setClock({});
     con->setNetworkAccessManager(nullptr);
     SecretStore::setInstance(nullptr);
-    StorageManager::shutdown();
-    Static::reset();
 }
 
 PrefStore *ClientFixture::prefs() const {
-    return StorageManager::prefs;
+    return m_process.prefs();
 }
 
 QString ClientFixture::prefsPath() const {
-    return m_dir.filePath(QStringLiteral("preferences.json"));
+    return m_process.prefsPath();
 }
 
 void ClientFixture::storeDeviceKey(const QString &key) {
