@@ -1,11 +1,11 @@
 #include "controllers/boot_controller.h"
 
-#include "app/static.h"
 #include "build_settings.h"
 #include "client/bounded_task.h"
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/sqlite_db_provider.h"
+#include "client/static.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"

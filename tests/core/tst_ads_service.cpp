@@ -1,11 +1,11 @@
 #include "activity/format.h"
 #include "activity/local_store.h"
-#include "app/navigation.h"
+#include "base/navigation.h"
 #include "controllers/activity_controller.h"
-#include "platform/fake_platform.h"
+#include "controllers/ads_service.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
-#include "services/ads_service.h"
 #include "services/url_openers.h"
 
 #include <QtTest>

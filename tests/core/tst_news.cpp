@@ -1,4 +1,4 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/news_controller.h"
 #include "platform/pref_store.h"

@@ -1,4 +1,4 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 #include "services/in_app_notice_service.h"

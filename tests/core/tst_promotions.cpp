@@ -1,6 +1,6 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "controllers/promotions.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 #include "services/in_app_notice_service.h"

@@ -1,4 +1,4 @@
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/proxy_controller.h"
 #include "held_requests.h"
 #include "platform/pref_store.h"

@@ -1,4 +1,4 @@
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 #include "quality/server_quality_service.h"

@@ -1,6 +1,6 @@
 // What the start leaves to arrive late: promotions and news that answer after the home
 // screen is up, and server probes started while the window is still being built.
-#include "app/static.h"
+#include "client/static.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"

@@ -3,8 +3,8 @@
 // the field; the same with the community list grown to a thousand proxies.
 #include "catalogue_data.h"
 #include "catalogue_server.h"
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QQuickItem>

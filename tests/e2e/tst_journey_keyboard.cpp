@@ -3,8 +3,8 @@
 // with Page Down, and the window's shortcuts switch tabs, refresh, copy and show the
 // shortcuts sheet. Every step runs twice in one start, in English and Persian.
 #include "controllers/proxy_controller.h"
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QQmlProperty>

@@ -2,8 +2,8 @@
 // opened again in the same run: each time the panel lies inside the window, a choice in it
 // takes a click and takes effect, Escape closes only the top layer, and no dim stays. Also
 // the keys that leave: Ctrl+Q closes the window, Escape the in-app link page.
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QJsonArray>

@@ -3,9 +3,9 @@
 // script's digits, the feedback hint shows whole, and the English words agree.
 #include "activity/link_label.h"
 #include "activity/local_store.h"
+#include "fake_platform.h"
 #include "i18n/app_translations.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 #include "ui_setup.h"

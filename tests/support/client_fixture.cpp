@@ -1,8 +1,8 @@
 #include "client_fixture.h"
 
-#include "app/static.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
+#include "client/static.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 

@@ -1,14 +1,14 @@
 #include "journey.h"
 
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
-#include "app/static.h"
+#include "base/service_locator.h"
 #include "catalogue_data.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 

@@ -1,8 +1,8 @@
 #include "process_fixture.h"
 
-#include "app/service_locator.h"
-#include "app/static.h"
-#include "platform/fake_platform.h"
+#include "base/service_locator.h"
+#include "client/static.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
 
 #include <utility>
