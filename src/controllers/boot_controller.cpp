@@ -1,5 +1,6 @@
 #include "controllers/boot_controller.h"
 
+#include "activity/local_store.h"
 #include "build_settings.h"
 #include "client/bounded_task.h"
 #include "client/device_info.h"
@@ -27,8 +28,9 @@ namespace {
 
 const QString kDomain = u"domain"_s;
 const QString kIsInstall = u"isInstall"_s;
-const QString kLastRead = u"lastread"_s;
-const QString kOnboardingDone = u"ombrel_onboarding_done"_s;
+// Declared where they are read and written.
+const QString &kLastRead = NewsController::lastReadKey;
+const QString &kOnboardingDone = LocalStore::onboardingKey;
 
 void bootLog(const QString &line) {
     qInfo().noquote() << line;
