@@ -86,9 +86,10 @@ QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
     return nullptr;
 }
 
-// A drawn card that stays put (cards move while the list sorts itself by fresh probes).
+// A drawn card that stays put (cards move while the list sorts itself by fresh probes; on a
+// loaded machine the probes, and so the moves, go on for several seconds).
 QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
-    for (int tries = 0; tries < 20; ++tries) {
+    for (int tries = 0; tries < 50; ++tries) {
         QQuickItem *card = drawnCard(app, name);
         if (!card) {
             QTest::qWait(200);
