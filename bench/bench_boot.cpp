@@ -6,9 +6,9 @@
 //
 //   cmake --build build --target bench_boot && build/bench/bench_boot [boots]
 
-#include "app/static.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
+#include "client/static.h"
 #include "controllers/boot_controller.h"
 #include "platform/pref_store.h"
 

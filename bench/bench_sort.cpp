@@ -2,7 +2,7 @@
 // proxies whose hosts each have a full stored history (24 samples), the list model applying
 // the new order as row moves. Goal: under 50 ms per re-sort.
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/proxy_controller.h"
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"

@@ -1,7 +1,8 @@
 #include "app/initial_binding.h"
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/activity_controller.h"
+#include "controllers/ads_service.h"
 #include "controllers/boot_controller.h"
 #include "controllers/connection_health_controller.h"
 #include "controllers/locale_controller.h"
@@ -10,7 +11,6 @@
 #include "controllers/theme_controller.h"
 #include "controllers/v2ray_controller.h"
 #include "quality/server_quality_service.h"
-#include "services/ads_service.h"
 
 void InitialBinding::dependencies() {
     ServiceLocator::put(new ThemeController);

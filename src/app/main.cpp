@@ -1,6 +1,6 @@
 #include "ads/image_cache.h"
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/boot_controller.h"
 #include "platform/pref_store.h"
 #include "platform/termination_signals.h"

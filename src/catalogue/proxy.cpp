@@ -1,9 +1,8 @@
 #include "catalogue/proxy.h"
 
 #include "catalogue/display_text.h"
+#include "catalogue/json_read.h"
 #include "catalogue/mtproto_secret.h"
-#include "client/http_connection.h"
-#include "client/json_read.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -96,8 +95,4 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text) {
     if (zone.startsWith(QLatin1Char('-')))
         offset = -offset;
     return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
-}
-
-QCoro::Task<ProxyPage> fetchProxyPage(const QString &kind, int page) {
-    return httpConnection::con()->fetchProxyPage(kind, page);
 }

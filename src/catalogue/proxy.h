@@ -51,6 +51,3 @@ QString tgProxyLink(const QString &address, const QString &port, const QString &
 // ISO 8601 date or date-time ("T" or a blank between date and time, optional fraction,
 // optional "Z" or numeric offset). Without a zone the time is local. Anything else: none.
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
-
-// One page of the `my` or `our` list, fetched through httpConnection::con().
-QCoro::Task<ProxyPage> fetchProxyPage(const QString &kind, int page);

@@ -1,7 +1,6 @@
 #include "catalogue/v2ray_config.h"
 
-#include "client/http_connection.h"
-#include "client/json_read.h"
+#include "catalogue/json_read.h"
 
 #include <QJsonArray>
 
@@ -94,30 +93,4 @@ V2rayPage V2rayPage::fromJson(const QJsonValue &payload) {
             page.items.append(std::move(config));
     }
     return page;
-}
-
-namespace {
-
-FormFields v2rayPageFields(int page, int perPage, ProxySort sort) {
-    return {{u"page"_s, QString::number(page)},
-            {u"per_page"_s, QString::number(perPage)},
-            {u"sort"_s, v2rayServerSort(sort)}};
-}
-
-QCoro::Task<V2rayPage> fetchV2rayPageWith(FormFields fields) {
-    const QJsonValue data =
-        co_await httpConnection::con()->_post(QString::fromLatin1("v2ray"), std::move(fields));
-    const QJsonValue payload = co_await httpConnection::_decodeProxyPayload(data);
-    co_return V2rayPage::fromJson(payload);
-}
-
-} // namespace
-
-QString v2rayServerSort(ProxySort sort) {
-    return sort == ProxySort::score ? QStringLiteral("score") : QStringLiteral("time");
-}
-
-QCoro::Task<V2rayPage> fetchV2rayPage(int page, int perPage, ProxySort sort) {
-    // (Literals stay out of the coroutine body: g++ 12 rejects QStringLiteral in one.)
-    return fetchV2rayPageWith(v2rayPageFields(page, perPage, sort));
 }

@@ -59,12 +59,4 @@ struct V2rayPage {
     static V2rayPage fromJson(const QJsonValue &payload);
 };
 
-// The order the service is asked for: score for score, time for time and ping.
-QString v2rayServerSort(ProxySort sort);
-
-// One page of the V2Ray list from the service, decrypted when the payload is encrypted.
-// Throws the service client's ApiException, or FormatError for an undecryptable payload or a
-// page of the wrong shape.
-QCoro::Task<V2rayPage> fetchV2rayPage(int page, int perPage, ProxySort sort);
-
 Q_DECLARE_METATYPE(V2rayConfig)

@@ -1,13 +1,13 @@
 #include "client/http_connection.h"
 
-#include "app/static.h"
 #include "build_settings.h"
+#include "catalogue/errors.h"
+#include "catalogue/json_read.h"
 #include "client/crypto.h"
-#include "client/errors.h"
 #include "client/http_exchange.h"
-#include "client/json_read.h"
 #include "client/secure.h"
 #include "client/sqlite_db_provider.h"
+#include "client/static.h"
 #include "client/token_flight.h"
 
 #include <QCoroSignal>

@@ -1,5 +1,5 @@
+#include "catalogue/json_read.h"
 #include "client/ads.h"
-#include "client/json_read.h"
 #include "client/news.h"
 #include "client/update.h"
 

@@ -1,8 +1,8 @@
 #include "client/secure.h"
 
 #include "build_settings.h"
+#include "catalogue/errors.h"
 #include "client/crypto.h"
-#include "client/errors.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activity/local_store.h"
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/activity_models.h"
 
 #include <QCoroTask>

@@ -1,12 +1,13 @@
 #include "controllers/boot_controller.h"
 
-#include "app/static.h"
+#include "activity/local_store.h"
 #include "build_settings.h"
 #include "client/bounded_task.h"
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
 #include "client/sqlite_db_provider.h"
+#include "client/static.h"
 #include "controllers/base_address_policy.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
@@ -30,8 +31,9 @@ namespace {
 
 const QString kDomain = u"domain"_s;
 const QString kIsInstall = u"isInstall"_s;
-const QString kLastRead = u"lastread"_s;
-const QString kOnboardingDone = u"ombrel_onboarding_done"_s;
+// Declared where they are read and written.
+const QString &kLastRead = NewsController::lastReadKey;
+const QString &kOnboardingDone = LocalStore::onboardingKey;
 
 void bootLog(const QString &line) {
     qInfo().noquote() << line;

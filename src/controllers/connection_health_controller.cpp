@@ -1,7 +1,8 @@
 #include "controllers/connection_health_controller.h"
 
-#include "app/static.h"
+#include "client/static.h"
 #include "controllers/locale_controller.h"
+#include "i18n/app_translations.h"
 
 #include <QPointer>
 
@@ -41,4 +42,11 @@ QCoro::Task<> ConnectionHealthController::check() {
     m_result = outcome;
     Q_EMIT resultChanged();
     setChecking(false);
+}
+
+QString latencyLabel(const LatencyResult &result) {
+    if (!result.ok)
+        return AppTranslations::text(result.gradeKey());
+    return AppTranslations::text(result.gradeKey(),
+                                 {{QStringLiteral("ms"), QString::number(result.latencyMs.value_or(0))}});
 }

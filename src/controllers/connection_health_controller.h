@@ -1,12 +1,15 @@
 #pragma once
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "quality/latency_tester.h"
 
 #include <QCoroTask>
 #include <QObject>
 
 #include <optional>
+
+// The grade in the current language: Unreachable, or Excellent/Good/Fair/Slow with the time.
+QString latencyLabel(const LatencyResult &result);
 
 // Whether the catalogue service in use answers, and how fast: the outcome of the latest
 // finished check of its base address. One check at a time.
@@ -38,7 +41,7 @@ public:
     bool hasResult() const { return m_result.has_value(); }
     bool ok() const { return m_result && m_result->ok; }
     int latencyMs() const { return m_result && m_result->latencyMs ? *m_result->latencyMs : -1; }
-    QString label() const { return m_result ? m_result->label() : QString(); }
+    QString label() const { return m_result ? latencyLabel(*m_result) : QString(); }
 
 Q_SIGNALS:
     void checkingChanged();

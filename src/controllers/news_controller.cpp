@@ -1,7 +1,7 @@
 #include "controllers/news_controller.h"
 
-#include "app/static.h"
 #include "client/http_connection.h"
+#include "client/static.h"
 #include "platform/pref_store.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "client/news.h"
 #include "controllers/keyed_list_model.h"
 

@@ -1,8 +1,8 @@
 #include "controllers/promotions.h"
 
-#include "app/static.h"
 #include "client/http_connection.h"
-#include "services/ads_service.h"
+#include "client/static.h"
+#include "controllers/ads_service.h"
 #include "services/in_app_notice_service.h"
 #include "services/url_openers.h"
 

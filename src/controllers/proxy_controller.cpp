@@ -1,7 +1,8 @@
 #include "controllers/proxy_controller.h"
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "client/api_exception.h"
+#include "client/pages.h"
 #include "quality/server_quality_service.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 
 #include <QObject>
 #include <QString>

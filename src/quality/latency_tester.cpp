@@ -1,7 +1,5 @@
 #include "quality/latency_tester.h"
 
-#include "i18n/app_translations.h"
-
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -12,15 +10,14 @@
 
 const LatencyResult LatencyResult::failed{};
 
-QString LatencyResult::label() const {
+QString LatencyResult::gradeKey() const {
     if (!ok)
-        return AppTranslations::text(QStringLiteral("health.unreachable"));
+        return QStringLiteral("health.unreachable");
     const int ms = latencyMs.value_or(0);
-    const char *key = ms <= 120   ? "health.excellent"
-                      : ms <= 300 ? "health.good"
-                      : ms <= 700 ? "health.fair"
-                                  : "health.slow";
-    return AppTranslations::text(QLatin1String(key), {{QStringLiteral("ms"), QString::number(ms)}});
+    return ms <= 120   ? QStringLiteral("health.excellent")
+           : ms <= 300 ? QStringLiteral("health.good")
+           : ms <= 700 ? QStringLiteral("health.fair")
+                       : QStringLiteral("health.slow");
 }
 
 LatencyTester::LatencyTester() : m_bounds(Bounds{}) {}

@@ -11,8 +11,8 @@ struct LatencyResult {
     bool ok = false;
     std::optional<int> latencyMs; // none when not ok
 
-    // The grade in the current language: Unreachable, or Excellent/Good/Fair/Slow with the time.
-    QString label() const;
+    // The grade's text key: health.unreachable, or health.excellent/good/fair/slow (with {ms}).
+    QString gradeKey() const;
 
     static LatencyResult answered(int ms) { return LatencyResult{true, ms}; }
     // The one failed result: no answer in time, for whatever reason.

@@ -1,6 +1,6 @@
 #include "quality/server_quality_service.h"
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>

@@ -1,6 +1,6 @@
 #include "services/in_app_notice_service.h"
 
-#include "app/static.h"
+#include "client/static.h"
 #include "platform/pref_store.h"
 
 #include <QStringList>

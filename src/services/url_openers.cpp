@@ -1,6 +1,6 @@
 #include "services/url_openers.h"
 
-#include "app/navigation.h"
+#include "base/navigation.h"
 #include "platform/platform.h"
 #include "services/link_policy.h"
 

@@ -6,26 +6,29 @@
 // talks to the same object. Screen-local objects (forms, card logic) are creatable; list
 // models are known by their properties only.
 
-#include "app/navigation.h"
+#include "base/navigation.h"
 #include "controllers/activity_controller.h"
 #include "controllers/activity_models.h"
+#include "controllers/ads_service.h"
+#include "controllers/app_info.h"
 #include "controllers/best_server_run.h"
 #include "controllers/boot_controller.h"
 #include "controllers/card_state.h"
 #include "controllers/connection_health_controller.h"
 #include "controllers/feedback_form.h"
 #include "controllers/keyed_list_model.h"
+#include "controllers/lists_support.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
+#include "controllers/onboarding_flow.h"
 #include "controllers/promotions.h"
 #include "controllers/proxy_controller.h"
 #include "controllers/proxy_list_model.h"
+#include "controllers/push_setting.h"
 #include "controllers/submit_proxy_form.h"
 #include "controllers/theme_controller.h"
 #include "controllers/v2ray_controller.h"
 #include "controllers/v2ray_list_model.h"
-#include "quality/server_quality_service.h"
-#include "services/ads_service.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -137,17 +140,6 @@ public:
     }
 };
 
-struct ServerQualityServiceForeign {
-    Q_GADGET
-    QML_FOREIGN(ServerQualityService)
-    QML_NAMED_ELEMENT(ServerQualityService)
-    QML_SINGLETON
-public:
-    static ServerQualityService *create(QQmlEngine *, QJSEngine *) {
-        return QmlTypes::cppOwned(ServerQualityService::to());
-    }
-};
-
 struct ThemeControllerForeign {
     Q_GADGET
     QML_FOREIGN(ThemeController)
@@ -176,6 +168,38 @@ struct BestServerRunForeign {
     Q_GADGET
     QML_FOREIGN(BestServerRun)
     QML_NAMED_ELEMENT(BestServerRun)
+};
+
+// Stateless helpers: one instance per engine, owned by it.
+
+struct AppInfoForeign {
+    Q_GADGET
+    QML_FOREIGN(AppInfo)
+    QML_NAMED_ELEMENT(AppInfo)
+    QML_SINGLETON
+public:
+    static AppInfo *create(QQmlEngine *, QJSEngine *) { return new AppInfo; }
+};
+
+struct ListsSupportForeign {
+    Q_GADGET
+    QML_FOREIGN(ListsSupport)
+    QML_NAMED_ELEMENT(ListsSupport)
+    QML_SINGLETON
+public:
+    static ListsSupport *create(QQmlEngine *, QJSEngine *) { return new ListsSupport; }
+};
+
+struct OnboardingFlowForeign {
+    Q_GADGET
+    QML_FOREIGN(OnboardingFlow)
+    QML_NAMED_ELEMENT(OnboardingFlow)
+};
+
+struct PushSettingForeign {
+    Q_GADGET
+    QML_FOREIGN(PushSetting)
+    QML_NAMED_ELEMENT(PushSetting)
 };
 
 struct CardStateForeign {

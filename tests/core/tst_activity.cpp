@@ -4,10 +4,10 @@
 #include "controllers/locale_controller.h"
 #include "i18n/app_translations.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -30,8 +30,8 @@ public:
 class TestActivity : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
 
     static QStringList urlsOf(const QAbstractItemModel &model, int role) {
         QStringList urls;
@@ -42,16 +42,12 @@ class TestActivity : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        for (const QString &key : m_prefs->keys())
-            QCoro::waitFor(m_prefs->remove(key));
-        StorageManager::prefs = m_prefs.get();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
     }
     void cleanup() {
-        ServiceLocator::reset();
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     // Keys are the first letter; the rest of a row is its data.

@@ -1,13 +1,13 @@
 #include "activity/format.h"
 #include "activity/local_store.h"
-#include "app/navigation.h"
+#include "base/navigation.h"
 #include "controllers/activity_controller.h"
-#include "platform/fake_platform.h"
+#include "controllers/ads_service.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
-#include "services/ads_service.h"
+#include "process_fixture.h"
 #include "services/url_openers.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <coroutine>
@@ -103,19 +103,17 @@ QStringList urlTexts(const QList<QUrl> &urls) {
 class TestAdsService : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
 
 private Q_SLOTS:
     void init() {
-        QFile::remove(m_dir.filePath("prefs.json"));
-        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
-        StorageManager::prefs = m_prefs.get();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
     }
     void cleanup() {
-        ServiceLocator::reset();
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     // Every request is recorded at once, whatever becomes of it: through the activity

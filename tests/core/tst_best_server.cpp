@@ -1,5 +1,5 @@
 // The best-server run: waves of six probes, progress, the pick and its reason.
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "client_fixture.h"
 #include "controllers/best_server_run.h"
 #include "quality/server_quality_service.h"

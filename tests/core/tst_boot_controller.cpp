@@ -1,9 +1,9 @@
 // The boot against real loopback servers: candidate discovery, the race, the fallback
 // lists, registration (with its background retry) and the update check.
-#include "app/static.h"
 #include "boot_dual_server.h"
 #include "client/http_connection.h"
 #include "client/sqlite_db_provider.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
 #include "platform/pref_store.h"

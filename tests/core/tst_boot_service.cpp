@@ -1,9 +1,9 @@
 // The boot against the local catalogue service, in-process: discovery through its
 // published files, a first run that registers, and a later start with a forced update.
-#include "app/static.h"
 #include "catalogue_server.h"
 #include "client/http_connection.h"
 #include "client/sqlite_db_provider.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
 #include "controllers/promotions.h"

@@ -1,6 +1,6 @@
 // The behaviour behind the proxy and V2Ray cards: display rules, the ping chip and the
 // stability strip, votes and action logs.
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "client_fixture.h"
 #include "controllers/card_state.h"
 #include "quality/server_quality_service.h"

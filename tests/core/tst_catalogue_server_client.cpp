@@ -1,9 +1,9 @@
 // The real service client (httpConnection) against the local catalogue service: the two
 // sides agree on signing, sessions, sealed payloads, records and the domain files.
-#include "app/static.h"
 #include "catalogue/v2ray_link.h"
 #include "catalogue_server.h"
 #include "client/http_connection.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "task_runner.h"
 

@@ -1,10 +1,11 @@
 // Every service endpoint: the request it sends and how it reads (or absorbs) the answer,
 // with the small records Update, News and Ads.
-#include "app/static.h"
 #include "build_settings.h"
+#include "catalogue/errors.h"
 #include "catalogue/proxy.h"
-#include "client/errors.h"
 #include "client/http_connection.h"
+#include "client/pages.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "sealing.h"
 #include "task_runner.h"

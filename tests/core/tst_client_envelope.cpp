@@ -1,10 +1,10 @@
 // _post against a real loopback HTTP server: what goes on the wire, how each kind of
 // answer is unwrapped, and the failures of the exchange itself.
-#include "app/static.h"
 #include "build_settings.h"
+#include "catalogue/errors.h"
 #include "client/crypto.h"
-#include "client/errors.h"
 #include "client/http_connection.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"

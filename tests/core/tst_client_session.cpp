@@ -1,6 +1,6 @@
 // Finding a session token (memory, store, re-registration), registration, the token
 // drop on refusal, and where credentials are kept (keyring with a file fallback).
-#include "client/errors.h"
+#include "catalogue/errors.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
 #include "client/sqlite_db_provider.h"

@@ -1,10 +1,10 @@
 // The installation's credentials across runs and keyrings (a keyring that lost them, one
 // that answers late), and a preference store that cannot keep anything: what the boot
 // does about each.
-#include "app/static.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
 #include "client/sqlite_db_provider.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
 #include "platform/pref_store.h"

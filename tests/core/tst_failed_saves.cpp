@@ -1,6 +1,6 @@
 // The callers of preference writes, when the store cannot save (full disk, read-only
 // folder): the failed write fails only its own operation; nothing is left stuck.
-#include "app/static.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
 #include "controllers/news_controller.h"

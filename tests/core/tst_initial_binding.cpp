@@ -1,6 +1,7 @@
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/activity_controller.h"
+#include "controllers/ads_service.h"
 #include "controllers/boot_controller.h"
 #include "controllers/connection_health_controller.h"
 #include "controllers/locale_controller.h"
@@ -10,7 +11,6 @@
 #include "controllers/v2ray_controller.h"
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"
-#include "services/ads_service.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "controllers/connection_health_controller.h"
 #include "i18n/app_translations.h"
 #include "quality/latency_tester.h"
@@ -61,7 +61,7 @@ private Q_SLOTS:
     void labelGrades() {
         QFETCH(LatencyResult, result);
         QFETCH(QString, label);
-        QCOMPARE(result.label(), label);
+        QCOMPARE(latencyLabel(result), label);
     }
 
     void anyStatusIsAnAnswer_data() {

@@ -1,7 +1,7 @@
 #include "activity/local_store.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -9,8 +9,8 @@
 class TestLocalStore : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
 
     static LocalStore &store() { return LocalStore::instance(); }
     static ActivityEntry entry(const QString &url, qint64 tsMillis, const QString &kind = "copy") {
@@ -22,15 +22,12 @@ class TestLocalStore : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        for (const QString &key : m_prefs->keys())
-            QCoro::waitFor(m_prefs->remove(key));
-        StorageManager::prefs = m_prefs.get();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
     }
     void cleanup() {
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     void storedTextKeepsKeyOrderAndFloorsToMillis_data() {
@@ -184,7 +181,7 @@ private Q_SLOTS:
 
     void withoutAStoreReadsAreEmptyAndWritesDoNothing() {
         QCoro::waitFor(store().addHistory(entry("x", 1)));
-        StorageManager::prefs = nullptr;
+        m_fixture->detachStore();
         QVERIFY(store().history().isEmpty());
         QVERIFY(store().favorites().isEmpty());
         QVERIFY(!store().onboardingDone());
@@ -192,7 +189,7 @@ private Q_SLOTS:
         QCoro::waitFor(store().toggleFavorite("y"));
         QCoro::waitFor(store().setOnboardingDone());
         QCoro::waitFor(store().clearHistory());
-        StorageManager::prefs = m_prefs.get();
+        m_fixture->attachStore();
         QCOMPARE(store().history().size(), 1);
         QVERIFY(store().favorites().isEmpty());
         QVERIFY(!store().onboardingDone());

@@ -1,10 +1,10 @@
 #include "controllers/locale_controller.h"
 #include "i18n/app_translations.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -13,22 +13,19 @@ class LocaleControllerTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
 
-    QString prefPath() const { return m_dir.filePath(QStringLiteral("preferences.json")); }
     std::optional<QString> stored() const { return m_prefs->getString(QStringLiteral("app_locale")); }
 
 private Q_SLOTS:
     void init() {
-        QFile::remove(prefPath());
-        m_prefs = std::make_unique<PrefStore>(prefPath());
-        StorageManager::prefs = m_prefs.get();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
     }
     void cleanup() {
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
-        ServiceLocator::reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
         AppTranslations::setLanguage(QStringLiteral("en"));
         QLocale::setDefault(QLocale(QLocale::English));
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
@@ -82,7 +79,7 @@ private Q_SLOTS:
         if (!saved.isEmpty())
             m_prefs->setString(QStringLiteral("app_locale"), saved);
         if (!hasStore)
-            StorageManager::prefs = nullptr;
+            m_fixture->detachStore();
 
         QCOMPARE(LocaleController::initialLocale(QLocale(system)), expected);
         // Choosing the start language never writes the preference.
@@ -163,14 +160,12 @@ private Q_SLOTS:
         LocaleController controller;
         controller.setLocale(QStringLiteral("ru"));
         QVERIFY(m_prefs->flush());
-        StorageManager::prefs = nullptr;
-        m_prefs = std::make_unique<PrefStore>(prefPath());
-        StorageManager::prefs = m_prefs.get();
+        m_prefs = m_fixture->reopenStore();
         QCOMPARE(LocaleController::initialLocale(QLocale(QStringLiteral("fa_IR"))), QStringLiteral("ru"));
     }
 
     void setLocaleWithoutStore() {
-        StorageManager::prefs = nullptr;
+        m_fixture->detachStore();
         LocaleController controller;
         controller.setLocale(QStringLiteral("fa"));
         QCOMPARE(controller.locale(), QStringLiteral("fa"));

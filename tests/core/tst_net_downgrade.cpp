@@ -1,7 +1,7 @@
 // The boot is never talked down to plain HTTP: an https server of the same host that passed
 // keeps the base address and the stored `domain`, whatever answers later over http.
-#include "app/static.h"
 #include "client/http_connection.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/base_address_policy.h"
 #include "controllers/boot_controller.h"

@@ -1,8 +1,8 @@
 // The service client's exchanges against a raw loopback server that sees every byte and
 // every connection: what a request carries, that it is sent once, that giving up closes the
 // connection at once, and which redirects the published-file GETs follow.
-#include "app/static.h"
 #include "client/http_connection.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
 #include "sealing.h"

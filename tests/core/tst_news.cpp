@@ -1,4 +1,4 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/news_controller.h"
 #include "platform/pref_store.h"
@@ -75,14 +75,12 @@ private Q_SLOTS:
     void withoutAStoreEverythingIsUnread() {
         ClientFixture fixture;
         Static::news = {news(1), news(2)};
-        PrefStore *prefs = StorageManager::prefs;
-        StorageManager::prefs = nullptr;
+        fixture.process().detachStore();
         NewsController controller;
         controller.seedFromStatic();
         QCOMPARE(controller.unread(), 2);
         QCoro::waitFor(controller.markAllRead());
         QCOMPARE(controller.unread(), 2);
-        StorageManager::prefs = prefs;
     }
 
     void bootThenMessagesPageThenPull() {

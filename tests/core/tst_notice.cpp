@@ -1,8 +1,8 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 #include "services/in_app_notice_service.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -10,8 +10,8 @@
 class TestNotice : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
 
     static Ads ad(qint64 id, const QString &type) { return Ads{id, type, "", false, "", ""}; }
     void setSeen(const QString &stored) {
@@ -29,17 +29,12 @@ class TestNotice : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        for (const QString &key : m_prefs->keys())
-            QCoro::waitFor(m_prefs->remove(key));
-        StorageManager::prefs = m_prefs.get();
-        Static::reset();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
     }
     void cleanup() {
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
-        Static::reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     void eachNoticeIsShownOnceInListOrder() {
@@ -91,7 +86,7 @@ private Q_SLOTS:
     }
 
     void withoutAStoreNothingIsRemembered() {
-        StorageManager::prefs = nullptr;
+        m_fixture->detachStore();
         Static::ads = {ad(7, "popup")};
         QCOMPARE(oneStart(), std::optional<qint64>(7));
         QCOMPARE(oneStart(), std::optional<qint64>(7));

@@ -1,4 +1,4 @@
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
 #include "platform/platform.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/navigation.h"
+#include "base/navigation.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
-#include "app/static.h"
+#include "client/static.h"
 #include "controllers/promotions.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 #include "services/in_app_notice_service.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -35,9 +35,9 @@ Q_DECLARE_METATYPE(Ads)
 class TestPromotions : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
+    FakePlatform *m_platform = nullptr;
 
     static std::unique_ptr<Promotions> makePromotions() {
         auto p = std::make_unique<Promotions>();
@@ -70,22 +70,17 @@ class TestPromotions : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        for (const QString &key : m_prefs->keys())
-            QCoro::waitFor(m_prefs->remove(key));
-        StorageManager::prefs = m_prefs.get();
-        m_platform = std::make_unique<FakePlatform>();
+        m_fixture = std::make_unique<ProcessFixture>(ProcessFixture::Options{.fakePlatform = true});
+        m_prefs = m_fixture->prefs();
+        m_platform = &m_fixture->platform();
         m_platform->launcher->openableSchemes = {"https", "http", "tg"};
-        Static::reset();
         g_reported.clear();
         g_failReports = false;
     }
     void cleanup() {
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
-        m_platform.reset();
-        Static::reset();
+        m_prefs = nullptr;
+        m_platform = nullptr;
+        m_fixture.reset();
     }
 
     void homeHoldsTheHomePromotionsInOrder() {

@@ -1,13 +1,13 @@
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/proxy_controller.h"
 #include "held_requests.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 #include "quality/server_quality_service.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -64,8 +64,8 @@ const QString kLoadError = QStringLiteral("Could not load the profile list. Chec
 class TestProxyController : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
     std::unique_ptr<FakeProxySource> m_source;
     std::unique_ptr<ProxyController> m_ctl;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
@@ -76,11 +76,8 @@ class TestProxyController : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prefs = std::make_unique<PrefStore>(m_dir->filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        StorageManager::prefs = m_prefs.get();
-        ServiceLocator::reset();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
         m_source = std::make_unique<FakeProxySource>();
         m_ctl = std::make_unique<ProxyController>();
         m_ctl->setFetcher(m_source->fetcher());
@@ -92,9 +89,8 @@ private Q_SLOTS:
         m_testers.clear();
         m_ctl.reset();
         m_source.reset();
-        ServiceLocator::reset();
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     void loadFetchesOnceAndForceReplaces() {

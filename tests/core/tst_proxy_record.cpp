@@ -1,9 +1,9 @@
 // MTProto proxy records and pages as the service sends them, the secret normalisation
 // and the tg://proxy link.
 #include "catalogue/display_text.h"
+#include "catalogue/errors.h"
 #include "catalogue/mtproto_secret.h"
 #include "catalogue/proxy.h"
-#include "client/errors.h"
 #include "client/http_connection.h"
 #include "sealing.h"
 #include "task_runner.h"

@@ -1,5 +1,6 @@
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 #include "quality/server_quality_service.h"
 
 #include <QCoroTask>
@@ -7,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -39,8 +39,8 @@ Proxy proxy(qint64 id, const QString &address, const QString &port, int percent)
 class TestQualityService : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
     std::unique_ptr<ServerQualityService> m_service;
     QDateTime m_now;
 
@@ -54,19 +54,16 @@ class TestQualityService : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prefs = std::make_unique<PrefStore>(m_dir->filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        StorageManager::prefs = m_prefs.get();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
         m_service = std::make_unique<ServerQualityService>();
         m_now = atMinute(jan1);
         m_service->setClock([this] { return m_now; });
     }
     void cleanup() {
         m_service.reset();
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
-        m_dir.reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     void keyIsHostColonPortUnchanged_data() {
@@ -247,7 +244,7 @@ private Q_SLOTS:
     void withoutStoreEverythingIsEmpty() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        StorageManager::prefs = nullptr;
+        m_fixture->detachStore();
         QCoro::waitFor(m_service->record("h", "1", 10));
         const auto latency =
             QCoro::waitFor(m_service->probeAndRecord("127.0.0.1", QString::number(server.serverPort())));
@@ -255,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(m_service->historyFor("h", "1").isEmpty());
         QVERIFY(!m_service->stabilityFor("h", "1"));
         QVERIFY(!m_service->typicalLatency("h", "1"));
-        StorageManager::prefs = m_prefs.get();
+        m_fixture->attachStore();
         QVERIFY(m_prefs->keys().isEmpty());
     }
 

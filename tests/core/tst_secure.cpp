@@ -1,8 +1,8 @@
 // Key derivation and AES-256-GCM against published vectors, and the sealed-message
 // format of list payloads and domain files.
 #include "build_settings.h"
+#include "catalogue/errors.h"
 #include "client/crypto.h"
-#include "client/errors.h"
 #include "client/http_connection.h"
 #include "client/secure.h"
 #include "sealing.h"

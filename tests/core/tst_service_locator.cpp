@@ -1,4 +1,4 @@
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 
 #include <QCoroSignal>
 #include <QRegularExpression>

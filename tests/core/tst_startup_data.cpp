@@ -1,9 +1,10 @@
 // What the start leaves to arrive late: promotions and news that answer after the home
 // screen is up, and server probes started while the window is still being built.
-#include "app/static.h"
+#include "client/static.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 #include "quality/server_quality_service.h"
 #include "services/in_app_notice_service.h"
 
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -55,8 +55,8 @@ private:
 class TestStartupData : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
 
     std::unique_ptr<Promotions> makePromotions() {
         auto p = std::make_unique<Promotions>();
@@ -69,17 +69,12 @@ class TestStartupData : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_prefs = std::make_unique<PrefStore>(m_dir.filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        for (const QString &key : m_prefs->keys())
-            QCoro::waitFor(m_prefs->remove(key));
-        StorageManager::prefs = m_prefs.get();
-        Static::reset();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
     }
     void cleanup() {
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
-        Static::reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     // The servers tab asks for its notice before the promotions have answered.

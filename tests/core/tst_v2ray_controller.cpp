@@ -1,10 +1,12 @@
-#include "app/service_locator.h"
+#include "base/service_locator.h"
+#include "catalogue/errors.h"
 #include "catalogue/v2ray_config.h"
-#include "client/errors.h"
+#include "client/pages.h"
 #include "client_fixture.h"
 #include "controllers/v2ray_controller.h"
 #include "held_requests.h"
 #include "platform/pref_store.h"
+#include "process_fixture.h"
 #include "quality/server_quality_service.h"
 #include "sealing.h"
 #include "task_runner.h"
@@ -15,7 +17,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -71,8 +72,8 @@ QDateTime day(int d) {
 class TestV2rayController : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<ProcessFixture> m_fixture;
+    PrefStore *m_prefs = nullptr;
     std::unique_ptr<FakeV2raySource> m_source;
     std::unique_ptr<V2rayController> m_ctl;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
@@ -83,11 +84,8 @@ class TestV2rayController : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prefs = std::make_unique<PrefStore>(m_dir->filePath("prefs.json"));
-        m_prefs->setSaveDelay(0);
-        StorageManager::prefs = m_prefs.get();
-        ServiceLocator::reset();
+        m_fixture = std::make_unique<ProcessFixture>();
+        m_prefs = m_fixture->prefs();
         m_source = std::make_unique<FakeV2raySource>();
         m_ctl = std::make_unique<V2rayController>();
         m_ctl->setFetcher(m_source->fetcher());
@@ -95,13 +93,11 @@ private Q_SLOTS:
             m_ctl->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     void cleanup() {
-        StorageManager::prefs = m_prefs.get();
         m_tester.reset();
         m_ctl.reset();
         m_source.reset();
-        ServiceLocator::reset();
-        StorageManager::prefs = nullptr;
-        m_prefs.reset();
+        m_prefs = nullptr;
+        m_fixture.reset();
     }
 
     // -- records --------------------------------------------------------------------------
@@ -217,7 +213,6 @@ private Q_SLOTS:
             data = "{\"encrypted\":\"" + sealing::sealPayload(page).toLatin1() + "\"}";
         else if (payload == 2)
             data = "{\"encrypted\":\"AAAA\"}";
-        StorageManager::prefs = nullptr; // the fixture opens (and closes) its own store
         TestHttpServer server;
         server.setHandler([&](const RecordedRequest &) {
             return CannedReply::json("{\"success\":true,\"data\":" + data + "}");

@@ -3,9 +3,9 @@
 // which follows a switch to a right-to-left language and to the dark theme; a later start
 // goes straight home and a forced update covers it with the exit-only dialog.
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
-#include "app/static.h"
+#include "base/service_locator.h"
 #include "catalogue_server.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
 #include "controllers/locale_controller.h"

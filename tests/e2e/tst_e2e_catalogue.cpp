@@ -5,19 +5,19 @@
 // to its end without the view going blank.
 #include "activity/format.h"
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "catalogue_server.h"
 #include "client_fixture.h"
 #include "controllers/activity_controller.h"
+#include "controllers/ads_service.h"
 #include "controllers/best_server_run.h"
 #include "controllers/card_state.h"
 #include "controllers/locale_controller.h"
 #include "controllers/proxy_controller.h"
 #include "controllers/theme_controller.h"
 #include "controllers/v2ray_controller.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
 #include "quality/server_quality_service.h"
-#include "services/ads_service.h"
 #include "ui_setup.h"
 
 #include <QQmlComponent>

@@ -3,8 +3,8 @@
 // the field; the same with the community list grown to a thousand proxies.
 #include "catalogue_data.h"
 #include "catalogue_server.h"
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QElapsedTimer>
@@ -17,33 +17,11 @@ Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 
 namespace {
 
-// Whether an item is drawn: visible, inside the window and inside every clipping ancestor.
-bool drawn(const JourneyApp &app, const QQuickItem *item) {
-    if (!item->isVisible() || !item->window() || item->width() <= 0 || !app.insideWindow(item))
-        return false;
-    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
-        if (up->clip() && !JourneyApp::inside(item, up, 1e6) &&
-            !up->mapRectToScene(up->boundingRect()).intersects(JourneyApp::sceneRect(item)))
-            return false;
-    return true;
-}
-
-// A child of `in` by object name.
-QQuickItem *childNamed(QQuickItem *in, const QString &name) {
-    for (QQuickItem *child : in->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = childNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The port chips' texts of the cards drawn in the window.
 QStringList drawnPortTexts(const JourneyApp &app) {
     QStringList out;
     for (QQuickItem *card : app.findAll(QStringLiteral("proxyCard"))) {
-        if (!drawn(app, card))
+        if (!app.drawn(card))
             continue;
         // A delegate the list let go of is culled (not drawn) but still reports visible.
         auto *model = card->property("model").value<QObject *>();
@@ -69,7 +47,7 @@ bool showsPort(const QString &chipText, const QString &port) {
 
 QQuickItem *drawnField(const JourneyApp &app) {
     for (QQuickItem *field : app.findAll(QStringLiteral("listFilterField")))
-        if (drawn(app, field))
+        if (app.drawn(field))
             return field;
     return nullptr;
 }
@@ -79,46 +57,21 @@ int listCount(const JourneyApp &app, const QString &list) {
     return view ? view->property("count").toInt() : -1;
 }
 
-void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
-    if (!in)
-        return;
-    if (in->objectName() == name && !out.contains(in))
-        out.append(in);
-    for (QObject *child : in->children())
-        collectObjects(child, name, out);
-    if (auto *item = qobject_cast<QQuickItem *>(in))
-        for (QQuickItem *child : item->childItems())
-            if (child->parent() != in)
-                collectObjects(child, name, out);
-}
-
 // Every card has its own menu: the one that is open, with its panel drawn inside the window.
 QObject *openMenu(const JourneyApp &app) {
-    QList<QObject *> all;
-    QQuickItem *content = app.window()->contentItem();
-    collectObjects(content->parentItem() ? content->parentItem() : content, QStringLiteral("cardContextMenu"),
-                   all);
-    for (QObject *menu : all) {
+    for (QObject *menu : app.findAllObjects(QStringLiteral("cardContextMenu"))) {
         if (!menu->inherits("QQuickPopup") || !menu->property("opened").toBool())
             continue;
-        auto *contentItem = menu->property("contentItem").value<QQuickItem *>();
-        QQuickItem *panel = contentItem ? contentItem->parentItem() : nullptr;
+        QQuickItem *panel = panelOf(menu);
         if (panel && panel->isVisible() && app.insideWindow(panel))
             return menu;
     }
     return nullptr;
 }
 
-QQuickItem *menuPanel(QObject *menu) {
-    auto *contentItem = menu->property("contentItem").value<QQuickItem *>();
-    return contentItem ? contentItem->parentItem() : nullptr;
-}
-
 // The entry of an open menu for an action kind.
 QQuickItem *menuEntry(QObject *menu, const QString &kind) {
-    QList<QObject *> all;
-    collectObjects(menuPanel(menu), QStringLiteral("menu_") + kind, all);
-    for (QObject *o : all)
+    for (QObject *o : objectsNamed(panelOf(menu), QStringLiteral("menu_") + kind))
         if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible())
             return item;
     return nullptr;
@@ -128,7 +81,7 @@ QQuickItem *menuEntry(QObject *menu, const QString &kind) {
 QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
     for (QQuickItem *card : app.findAll(name)) {
         auto *model = card->property("model").value<QObject *>();
-        if (drawn(app, card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0))
+        if (app.drawn(card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0))
             return card;
     }
     return nullptr;
@@ -145,11 +98,13 @@ QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
             QTest::qWait(200);
             continue;
         }
-        const QRectF at = JourneyApp::sceneRect(card);
-        QTest::qWait(300);
-        auto *model = card->property("model").value<QObject *>();
-        if (drawn(app, card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0) &&
-            JourneyApp::sceneRect(card) == at)
+        // The same card, still drawn whole and still a row of the list, at the same place.
+        const auto stillDrawn = [&]() -> QQuickItem * {
+            auto *model = card->property("model").value<QObject *>();
+            const bool row = !model || model->property("index").toInt() >= 0;
+            return app.drawn(card) && app.insideWindow(card) && row ? card : nullptr;
+        };
+        if (JourneyApp::staysPut(card, stillDrawn))
             return card;
     }
     return nullptr;
@@ -205,10 +160,7 @@ private Q_SLOTS:
     void cleanupTestCase() { m_home.reset(); }
 
     void typingNarrowsAndEscapeClears_data() {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s :
-             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()})
-            QTest::newRow(qPrintable(s.name)) << s;
+        addStateRows({JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()});
     }
     void typingNarrowsAndEscapeClears() {
         QFETCH(JourneyState, state);
@@ -229,7 +181,7 @@ private Q_SLOTS:
                 app.key(Qt::Key_Escape);
             } else {
                 QQuickItem *clear = app.find(QStringLiteral("listFilterClear"));
-                QVERIFY(clear && drawn(app, clear));
+                QVERIFY(clear && app.drawn(clear));
                 app.click(clear);
             }
             QTRY_COMPARE(listCount(app, QStringLiteral("proxyList")), all);
@@ -264,7 +216,7 @@ private Q_SLOTS:
             QVERIFY(listCount(app, QStringLiteral("v2rayList")) > 0);
             app.waitFrame();
             for (QQuickItem *card : app.findAll(QStringLiteral("v2rayCard")))
-                if (drawn(app, card))
+                if (app.drawn(card))
                     QCOMPARE(JourneyApp::shownText(childNamed(card, QStringLiteral("badge"))),
                              QStringLiteral("TROJAN"));
             app.key(Qt::Key_Escape);
@@ -276,10 +228,7 @@ private Q_SLOTS:
     // language and direction; Copy puts the card's link on the clipboard. The favourite
     // entry adds it to the favourites, whose row has its own menu that copies too.
     void contextMenus_data() {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s :
-             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()})
-            QTest::newRow(qPrintable(s.name)) << s;
+        addStateRows({JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()});
     }
     void contextMenus() {
         QFETCH(JourneyState, state);
@@ -307,8 +256,8 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
             QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
             QVERIFY(copy);
-            QVERIFY(JourneyApp::inside(copy, menuPanel(menu)));
-            QVERIFY(app.insideWindow(menuPanel(menu)));
+            QVERIFY(JourneyApp::inside(copy, panelOf(menu)));
+            QVERIFY(app.insideWindow(panelOf(menu)));
             // Labelled in the interface language, icon at the reading start.
             QQuickItem *label = childNamed(copy, QStringLiteral("menuLabel"));
             QVERIFY(label);
@@ -344,7 +293,7 @@ private Q_SLOTS:
             QVERIFY(menuEntry(menu, QStringLiteral("launch")));
             QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
             QVERIFY(copy);
-            QVERIFY(app.insideWindow(menuPanel(menu)));
+            QVERIFY(app.insideWindow(panelOf(menu)));
             app.click(copy);
             QTRY_VERIFY(m_home->platform().clipboard->writes.size() > writes);
             QCOMPARE(m_home->platform().clipboard->writes.last(), row->property("url").toString());

@@ -3,8 +3,8 @@
 // with Page Down, and the window's shortcuts switch tabs, refresh, copy and show the
 // shortcuts sheet. Every step runs twice in one start, in English and Persian.
 #include "controllers/proxy_controller.h"
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QQmlProperty>
@@ -106,10 +106,7 @@ QQuickItem *firstCardShown(QQuickItem *list, const QString &card) {
 }
 
 bool pageShown(const JourneyApp &app, const QString &name) {
-    for (QQuickItem *item : app.findAll(name))
-        if (item->isVisible() && app.insideWindow(item))
-            return true;
-    return false;
+    return app.visibleNamed(name) != nullptr;
 }
 
 } // namespace
@@ -120,10 +117,7 @@ class TestJourneyKeyboard : public QObject {
     std::unique_ptr<JourneyHome> m_home;
 
     static void states() {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s :
-             {JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()})
-            QTest::newRow(qPrintable(s.name)) << s;
+        addStateRows({JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()});
     }
 
 private Q_SLOTS:

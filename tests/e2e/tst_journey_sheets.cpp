@@ -2,8 +2,8 @@
 // opened again in the same run: each time the panel lies inside the window, a choice in it
 // takes a click and takes effect, Escape closes only the top layer, and no dim stays. Also
 // the keys that leave: Ctrl+Q closes the window, Escape the in-app link page.
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QJsonArray>
@@ -16,65 +16,19 @@ Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 
 namespace {
 
-QQuickItem *rootOf(const JourneyApp &app) {
-    QQuickItem *content = app.window()->contentItem();
-    return content->parentItem() ? content->parentItem() : content;
-}
-
-void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
-    if (!in)
-        return;
-    if (in->objectName() == name && !out.contains(in))
-        out.append(in);
-    for (QObject *child : in->children())
-        collectObjects(child, name, out);
-    if (auto *item = qobject_cast<QQuickItem *>(in))
-        for (QQuickItem *child : item->childItems())
-            if (child->parent() != in)
-                collectObjects(child, name, out);
-}
-
 // Names repeat across pages (the favourites tab and the history page both have a
-// "clearDialog"): the popup of this name that is open, else null.
-QObject *openPopup(const JourneyApp &app, const QString &name) {
-    QList<QObject *> all;
-    collectObjects(rootOf(app), name, all);
-    for (QObject *object : all)
-        if (object->inherits("QQuickPopup") && object->property("opened").toBool())
-            return object;
-    return nullptr;
-}
-
+// "clearDialog"): whether any popup of this name is visible.
 bool anyPopupVisible(const JourneyApp &app, const QString &name) {
-    QList<QObject *> all;
-    collectObjects(rootOf(app), name, all);
-    for (QObject *object : all)
+    for (QObject *object : app.findAllObjects(name))
         if (object->inherits("QQuickPopup") && object->property("visible").toBool())
             return true;
     return false;
 }
 
-// What a popup draws: its panel (Qt 6.4 has no popupItem property).
-QQuickItem *panelOf(QObject *popup) {
-    auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
-    return content ? content->parentItem() : nullptr;
-}
-
-// Whether the whole item is drawn: visible, inside the window and inside every ancestor
-// that clips (a list's viewport).
-bool wholeShown(const JourneyApp &app, const QQuickItem *item) {
-    if (!item->isVisible() || !item->window() || item->width() <= 0 || !app.insideWindow(item))
-        return false;
-    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
-        if (up->clip() && !JourneyApp::inside(item, up))
-            return false;
-    return true;
-}
-
 // The item of this name that is drawn whole, else null.
 QQuickItem *shownItem(const JourneyApp &app, const QString &name) {
     for (QQuickItem *item : app.findAll(name))
-        if (wholeShown(app, item))
+        if (app.drawnWhole(item))
             return item;
     return nullptr;
 }
@@ -94,9 +48,7 @@ QQuickItem *scrollToShown(const JourneyApp &app, const QString &list, const QStr
     for (int notch = 0; view && notch < 60; ++notch) {
         QQuickItem *item = shownItem(app, name);
         if (item) {
-            const QRectF at = JourneyApp::sceneRect(item);
-            QTest::qWait(300);
-            if (shownItem(app, name) == item && JourneyApp::sceneRect(item) == at)
+            if (JourneyApp::staysPut(item, [&] { return shownItem(app, name); }))
                 return item;
             continue;
         }
@@ -111,7 +63,7 @@ QQuickItem *scrollToShown(const JourneyApp &app, const QString &list, const QStr
 QObject *waitOpen(const JourneyApp &app, const QString &name) {
     QObject *popup = nullptr;
     const auto open = [&] {
-        popup = openPopup(app, name);
+        popup = app.openPopup(name);
         return popup && panelOf(popup)->isVisible() && app.insideWindow(panelOf(popup));
     };
     if (!QTest::qWaitFor(open, 3000)) {
@@ -123,9 +75,7 @@ QObject *waitOpen(const JourneyApp &app, const QString &name) {
 
 // An item inside a popup's panel.
 QQuickItem *inPopup(QObject *popup, const QString &name) {
-    QList<QObject *> all;
-    collectObjects(panelOf(popup), name, all);
-    for (QObject *object : all)
+    for (QObject *object : objectsNamed(panelOf(popup), name))
         if (auto *item = qobject_cast<QQuickItem *>(object); item && item->isVisible())
             return item;
     QTest::qFail(qPrintable(QStringLiteral("no visible \"%1\" in the popup").arg(name)), __FILE__, __LINE__);
@@ -153,11 +103,6 @@ QRectF drawnRect(const QQuickItem *text) {
 // The top right: on wide left-to-right windows the navigation rail holds the top left.
 QColor windowCorner(const JourneyApp &app) {
     return app.colourAt(app.window()->contentItem(), QPointF(app.window()->width() - 3, 3));
-}
-
-QString screenName(const JourneyApp &app) {
-    auto *screen = app.window()->property("currentScreen").value<QQuickItem *>();
-    return screen ? screen->objectName() : QString();
 }
 
 const char *nativeName(const QString &code) {
@@ -188,10 +133,8 @@ private Q_SLOTS:
     void cleanupTestCase() { m_home.reset(); }
 
     void sheetsAndDialogsOpenEveryTime_data() {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s : {JourneyState::installedLight(), JourneyState::dark(),
-                                      JourneyState::persian(), JourneyState::narrow(), JourneyState::wide()})
-            QTest::newRow(qPrintable(s.name)) << s;
+        addStateRows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian(),
+                      JourneyState::narrow(), JourneyState::wide()});
     }
     void sheetsAndDialogsOpenEveryTime() {
         QFETCH(JourneyState, state);
@@ -291,7 +234,7 @@ private Q_SLOTS:
         // Settings → Recent activity (the launches above) → clear: Escape closes the dialog,
         // not the page; Clear empties the history; the next Escape leaves the page.
         const auto onActivityPage = [&app] {
-            return screenName(app) != QLatin1String("shell") &&
+            return app.screenName() != QLatin1String("shell") &&
                    (shownItem(app, QStringLiteral("historyList")) ||
                     shownItem(app, QStringLiteral("historyEmpty")));
         };
@@ -318,7 +261,7 @@ private Q_SLOTS:
         // Settings → Send feedback, twice: the progress dialog gives way to the outcome,
         // closed by OK, then by Escape, which leaves the page in place.
         const auto onFeedbackPage = [&app] {
-            return screenName(app) != QLatin1String("shell") &&
+            return app.screenName() != QLatin1String("shell") &&
                    !app.findAll(QStringLiteral("messageField")).isEmpty() &&
                    app.findAll(QStringLiteral("messageField")).first()->isVisible();
         };
@@ -395,9 +338,7 @@ private Q_SLOTS:
     }
 
     void quitKeyAndLinkPage_data() {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s : {JourneyState::installedLight(), JourneyState::persian()})
-            QTest::newRow(qPrintable(s.name)) << s;
+        addStateRows({JourneyState::installedLight(), JourneyState::persian()});
     }
     void quitKeyAndLinkPage() {
         QFETCH(JourneyState, state);

@@ -1,7 +1,7 @@
 // Journeys of a normal start: the promotions and news answer only after the home screen is
 // up, yet the pop-up notice comes once, the unread badge and the Messages list fill, and the
 // read mark never goes down; and the home screen builds a tab's page only when it is shown.
-#include "app/static.h"
+#include "client/static.h"
 #include "journey.h"
 #include "platform/pref_store.h"
 #include "ui_setup.h"
@@ -64,19 +64,6 @@ QString toText(const QList<qint64> &values) {
     for (qint64 v : values)
         out << QString::number(v);
     return out.join(QStringLiteral(" → "));
-}
-
-// A named item drawn inside `root`.
-QQuickItem *childNamed(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = childNamed(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QString seenNotices() {

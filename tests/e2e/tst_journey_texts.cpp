@@ -3,9 +3,9 @@
 // script's digits, the feedback hint shows whole, and the English words agree.
 #include "activity/link_label.h"
 #include "activity/local_store.h"
+#include "fake_platform.h"
 #include "i18n/app_translations.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 #include "ui_setup.h"
@@ -65,13 +65,6 @@ QList<QQuickItem *> descendants(QQuickItem *root) {
     return out;
 }
 
-QQuickItem *childNamed(QQuickItem *root, const QString &name) {
-    for (QQuickItem *item : descendants(root))
-        if (item->objectName() == name)
-            return item;
-    return nullptr;
-}
-
 // The topmost history row on screen for `url` (rows repeat: every tap records one).
 QQuickItem *topTileFor(const JourneyApp &app, const QString &url) {
     QQuickItem *best = nullptr;
@@ -82,13 +75,6 @@ QQuickItem *topTileFor(const JourneyApp &app, const QString &url) {
             best = tile;
     }
     return best;
-}
-
-QQuickItem *visibleNamed(const JourneyApp &app, const QString &name) {
-    for (QQuickItem *item : app.findAll(name))
-        if (item->isVisible() && app.insideWindow(item))
-            return item;
-    return nullptr;
 }
 
 bool differs(const QColor &a, const QColor &b) {
@@ -150,12 +136,6 @@ class TestJourneyTexts : public QObject {
 
     std::unique_ptr<JourneyHome> m_home;
 
-    static void addStates(std::initializer_list<JourneyState> states) {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s : states)
-            QTest::newRow(qPrintable(s.name)) << s;
-    }
-
     void openSettingsRow(JourneyApp &app, const QString &row) {
         app.click(app.waitFor(u"tab4"_s));
         QQuickItem *target = app.waitFor(row);
@@ -187,7 +167,7 @@ class TestJourneyTexts : public QObject {
         if (link.opened) {
             QTRY_VERIFY2(app.popupShown(u"telegramNotFoundDialog"_s), qPrintable(what));
             QVERIFY(JourneyApp::shownText(app.find(u"telegramNotFoundBody"_s)).endsWith(link.url));
-            app.click(visibleNamed(app, u"dialogButton"_s));
+            app.click(app.visibleNamed(u"dialogButton"_s));
             QTRY_VERIFY(app.popupGone(u"telegramNotFoundDialog"_s));
         } else {
             QTRY_VERIFY2(app.popupShown(u"actionSnackBar"_s), qPrintable(what));
@@ -216,7 +196,7 @@ private Q_SLOTS:
     // copies every V2Ray profile, ShadowsocksR and WireGuard ones included; the new row
     // says so. Worded labels recorded in English read in the current language.
     void historyRowsActByKind_data() {
-        addStates({JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()});
+        addStateRows({JourneyState::installedLight(), JourneyState::persian(), JourneyState::narrow()});
     }
     void historyRowsActByKind() {
         QFETCH(JourneyState, state);
@@ -270,7 +250,7 @@ private Q_SLOTS:
     // Right to left, a one-line field's hint and typed text both start at the right edge,
     // next to the icon; Send's arrow points left. Left to right, both mirror back.
     void rightToLeftFieldsAndArrows_data() {
-        addStates(
+        addStateRows(
             {JourneyState::installedLight(), JourneyState::persian(), arabic(), JourneyState::narrow()});
     }
     void rightToLeftFieldsAndArrows() {
@@ -343,7 +323,7 @@ private Q_SLOTS:
 
     // The feedback hint wraps over several lines instead of being cut.
     void feedbackHintShowsWhole_data() {
-        addStates({JourneyState::narrow(), JourneyState::persian(), JourneyState::wide()});
+        addStateRows({JourneyState::narrow(), JourneyState::persian(), JourneyState::wide()});
     }
     void feedbackHintShowsWhole() {
         QFETCH(JourneyState, state);
@@ -374,7 +354,7 @@ private Q_SLOTS:
     // Numbers in the interface use the language's digits: the faces' percentages on the
     // server cards and the unread badge.
     void numbersUseTheScriptsDigits_data() {
-        addStates({JourneyState::persian(), arabic(), JourneyState::installedLight()});
+        addStateRows({JourneyState::persian(), arabic(), JourneyState::installedLight()});
     }
     void numbersUseTheScriptsDigits() {
         QFETCH(JourneyState, state);
@@ -390,9 +370,9 @@ private Q_SLOTS:
             // Every card's face shows its percentage; wait for the first cards to be drawn.
             QTRY_VERIFY_WITH_TIMEOUT(!app.findAll(u"proxyCard"_s).isEmpty(), 15000);
             // The first cards sit under the best-server card: scroll them into view.
-            for (int i = 0; i < 12 && !visibleNamed(app, u"percentText"_s); ++i)
+            for (int i = 0; i < 12 && !app.visibleNamed(u"percentText"_s); ++i)
                 app.wheel(app.waitFor(u"pageStack"_s), 1);
-            QVERIFY(visibleNamed(app, u"percentText"_s));
+            QVERIFY(app.visibleNamed(u"percentText"_s));
             int checked = 0;
             for (QQuickItem *percent : app.findAll(u"percentText"_s)) {
                 if (!percent->isVisible() || !app.insideWindow(percent))
@@ -420,7 +400,7 @@ private Q_SLOTS:
     // One spelling of the favourites tab and page, and the submit hint names the tab the
     // user sees.
     void tabNamesAgreeWithTheirPages_data() {
-        addStates({JourneyState::installedLight(), JourneyState::persian()});
+        addStateRows({JourneyState::installedLight(), JourneyState::persian()});
     }
     void tabNamesAgreeWithTheirPages() {
         QFETCH(JourneyState, state);

@@ -20,27 +20,6 @@ using catalogue_service::CatalogueServer;
 
 namespace {
 
-// By object name in the item tree under `root` (list delegates are visual children only).
-QQuickItem *findUnder(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = findUnder(child, name))
-            return hit;
-    return nullptr;
-}
-
-void collectUnder(QQuickItem *root, const QString &name, QList<QQuickItem *> &out) {
-    if (!root)
-        return;
-    if (root->objectName() == name)
-        out.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectUnder(child, name, out);
-}
-
 bool shownOnScreen(const QQuickItem *item) {
     for (const QQuickItem *i = item; i; i = i->parentItem())
         if (!i->isVisible() || i->opacity() <= 0)
@@ -126,7 +105,7 @@ QQuickItem *pingableCard(const JourneyApp &app, QQuickItem *list, const QString 
     QQuickItem *found = nullptr;
     const auto look = [&] {
         for (QQuickItem *card : app.findAll(name)) {
-            QQuickItem *chip = findUnder(card, QStringLiteral("pingChip"));
+            QQuickItem *chip = childNamed(card, QStringLiteral("pingChip"));
             if (!shownOnScreen(card) || !shownOnScreen(chip) || !JourneyApp::inside(card, list))
                 continue;
             if (reachable && !ms.match(chip->property("text").toString()).hasMatch())
@@ -147,8 +126,8 @@ QQuickItem *pingableCard(const JourneyApp &app, QQuickItem *list, const QString 
 // Taps the card's ping chip until its history holds `samples` probes (the sparkline's
 // bar count), so the stability strip is shown at its widest.
 bool probeUntil(const JourneyApp &app, QQuickItem *list, QQuickItem *card, int samples) {
-    QQuickItem *chip = findUnder(card, QStringLiteral("pingChip"));
-    QQuickItem *spark = findUnder(card, QStringLiteral("sparkline"));
+    QQuickItem *chip = childNamed(card, QStringLiteral("pingChip"));
+    QQuickItem *spark = childNamed(card, QStringLiteral("sparkline"));
     if (!chip || !spark)
         return false;
     for (int i = 0; i < 60 && spark->property("count").toInt() < samples; ++i) {
@@ -169,12 +148,6 @@ class TestJourneyVisuals : public QObject {
     Q_OBJECT
 
     std::unique_ptr<JourneyHome> m_home;
-
-    static void rows(std::initializer_list<JourneyState> states) {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s : states)
-            QTest::newRow(qPrintable(s.name)) << s;
-    }
 
     // Theme choice through the settings tab's selector, then back to `tab`.
     static void switchTheme(const JourneyApp &app, const QString &choice, const QString &tab) {
@@ -199,7 +172,7 @@ class TestJourneyVisuals : public QObject {
         };
 
         // The oldest bar of the probe history, at 90 % over the card.
-        QQuickItem *spark = findUnder(card, QStringLiteral("sparkline"));
+        QQuickItem *spark = childNamed(card, QStringLiteral("sparkline"));
         QVERIFY2(spark && shownOnScreen(spark), qPrintable(when));
         const QColor bar = at(spark, QPointF(1.5, spark->height() - 1.5));
         bool known = false;
@@ -208,15 +181,15 @@ class TestJourneyVisuals : public QObject {
         QVERIFY2(known, qPrintable(QStringLiteral("%1: history bar drawn %2").arg(when, hex(bar))));
 
         // The reachability chip's tint: the theme's lime at 12 % over the card.
-        QQuickItem *chip = findUnder(card, QStringLiteral("pingChip"));
+        QQuickItem *chip = childNamed(card, QStringLiteral("pingChip"));
         const QColor lime = QColor::fromRgba(dark ? OmbrelBrand::limeDark : OmbrelBrand::limeLight);
         const QColor chipBg = at(chip, QPointF(5, chip->height() / 2));
         QVERIFY2(sameColour(chipBg, over(lime, 0.12, surface), 8),
                  qPrintable(QStringLiteral("%1: ping chip drawn %2").arg(when, hex(chipBg))));
 
         // The rating's percentage in the face's colour for this theme.
-        QQuickItem *face = findUnder(card, QStringLiteral("moodFace"));
-        QQuickItem *percent = findUnder(face, QStringLiteral("percentText"));
+        QQuickItem *face = childNamed(card, QStringLiteral("moodFace"));
+        QQuickItem *percent = childNamed(face, QStringLiteral("percentText"));
         QVERIFY(face && percent);
         const double target = std::clamp(face->property("percent").toInt(), 0, 100) / 100.0;
         const QColor mood = OmbrelBrand::moodColor(target, !dark);
@@ -227,7 +200,7 @@ class TestJourneyVisuals : public QObject {
     // The best server's latency, drawn in the good status colour.
     static void checkBestColour(const JourneyApp &app, QQuickItem *best, bool dark, const QString &when) {
         const OmbrelPalette palette = dark ? OmbrelTheme::dark() : OmbrelTheme::light();
-        QQuickItem *latency = findUnder(best, QStringLiteral("bestLatency"));
+        QQuickItem *latency = childNamed(best, QStringLiteral("bestLatency"));
         QVERIFY2(latency && shownOnScreen(latency), qPrintable(when));
         QVERIFY2(drawsColour(app.grab(), latency, palette.status.good),
                  qPrintable(
@@ -238,7 +211,7 @@ class TestJourneyVisuals : public QObject {
     static void checkFits(const JourneyApp &app, QQuickItem *card, const QStringList &names,
                           const QString &when) {
         for (const QString &name : names) {
-            QQuickItem *item = findUnder(card, name);
+            QQuickItem *item = childNamed(card, name);
             QVERIFY2(item, qPrintable(when + QStringLiteral(": no ") + name));
             if (!shownOnScreen(item))
                 continue;
@@ -266,7 +239,9 @@ private Q_SLOTS:
 
     // Reachability bars, the ping chip, the face's percentage and the best server's latency
     // are drawn in the theme's colours at start and after each live switch.
-    void statusColoursFollowTheTheme_data() { rows({JourneyState::installedLight(), JourneyState::dark()}); }
+    void statusColoursFollowTheTheme_data() {
+        addStateRows({JourneyState::installedLight(), JourneyState::dark()});
+    }
     void statusColoursFollowTheTheme() {
         QFETCH(JourneyState, state);
         m_home->prepare(state);
@@ -276,7 +251,7 @@ private Q_SLOTS:
         QQuickItem *best = app.waitFor(QStringLiteral("bestServerCard"));
         QVERIFY(list && best);
         app.click(app.waitFor(QStringLiteral("bestRunButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(findUnder(best, QStringLiteral("bestResult"))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(childNamed(best, QStringLiteral("bestResult"))), 30000);
 
         const auto check = [&](bool dark, const QString &when) {
             QVERIFY(bringInto(app, list, best));
@@ -303,7 +278,7 @@ private Q_SLOTS:
     // At every width the window allows, every control of a proxy card and a V2Ray card lies
     // inside its card, with the probe history at its longest.
     void cardsFitAtEveryWidth_data() {
-        rows({JourneyState::narrow(), JourneyState::installedLight(), JourneyState::wide()});
+        addStateRows({JourneyState::narrow(), JourneyState::installedLight(), JourneyState::wide()});
     }
     void cardsFitAtEveryWidth() {
         QFETCH(JourneyState, state);
@@ -330,7 +305,7 @@ private Q_SLOTS:
         QQuickItem *proxy = pingableCard(app, proxyList, QStringLiteral("proxyCard"), false);
         QVERIFY(proxy);
         QVERIFY(probeUntil(app, proxyList, proxy, 24));
-        QTRY_VERIFY(shownOnScreen(findUnder(proxy, QStringLiteral("stabilityStrip"))));
+        QTRY_VERIFY(shownOnScreen(childNamed(proxy, QStringLiteral("stabilityStrip"))));
         for (int width : widths) {
             app.resize(width, state.height);
             checkFits(app, proxy, proxyControls, QStringLiteral("proxy card at %1 px").arg(width));
@@ -354,8 +329,8 @@ private Q_SLOTS:
     // The header logo is drawn at 34, titles are not cut, and with an update offered the
     // banner pushes the screen down: sort and refresh take clicks and work while it shows.
     void headerAndUpdateBanner_data() {
-        rows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian(),
-              JourneyState::narrow(), JourneyState::wide()});
+        addStateRows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian(),
+                      JourneyState::narrow(), JourneyState::wide()});
     }
     void headerAndUpdateBanner() {
         QFETCH(JourneyState, state);
@@ -367,9 +342,9 @@ private Q_SLOTS:
         QVERIFY(servers);
         QQuickItem *banner = app.waitFor(QStringLiteral("updateBanner"), 20000);
         QVERIFY(banner);
-        QQuickItem *sort = findUnder(servers, QStringLiteral("sortMenuButton"));
-        QQuickItem *refresh = findUnder(servers, QStringLiteral("refreshButton"));
-        QQuickItem *logo = findUnder(servers, QStringLiteral("headerLogo"));
+        QQuickItem *sort = childNamed(servers, QStringLiteral("sortMenuButton"));
+        QQuickItem *refresh = childNamed(servers, QStringLiteral("refreshButton"));
+        QQuickItem *logo = childNamed(servers, QStringLiteral("headerLogo"));
         QVERIFY(sort && refresh && logo);
         app.waitFrame();
 
@@ -379,7 +354,7 @@ private Q_SLOTS:
                      qPrintable(item->objectName() + QStringLiteral(" lies under the update banner")));
             QVERIFY(app.insideWindow(item));
         }
-        QVERIFY(!findUnder(servers, QStringLiteral("headerSubtitle"))->property("truncated").toBool());
+        QVERIFY(!childNamed(servers, QStringLiteral("headerSubtitle"))->property("truncated").toBool());
 
         // The sort menu opens and sets the order, twice, with the banner up.
         for (int order : {1, 2}) {
@@ -407,7 +382,7 @@ private Q_SLOTS:
 
         // Closing the banner gives its room back to the screen.
         const qreal sortTop = JourneyApp::sceneRect(sort).top();
-        app.click(findUnder(banner, QStringLiteral("closeBanner")));
+        app.click(childNamed(banner, QStringLiteral("closeBanner")));
         QTRY_VERIFY(!banner->isVisible());
         QTRY_VERIFY(JourneyApp::sceneRect(sort).top() < sortTop);
         QVERIFY(app.insideWindow(sort));
@@ -418,10 +393,10 @@ private Q_SLOTS:
         QVERIFY(v2ray);
         app.waitFor(QStringLiteral("v2rayCard"), 20000);
         app.waitFrame();
-        QQuickItem *vLogo = findUnder(v2ray, QStringLiteral("headerLogo"));
-        QQuickItem *title = findUnder(v2ray, QStringLiteral("headerTitle"));
-        QQuickItem *subtitle = findUnder(v2ray, QStringLiteral("headerSubtitle"));
-        QQuickItem *header = findUnder(v2ray, QStringLiteral("header"));
+        QQuickItem *vLogo = childNamed(v2ray, QStringLiteral("headerLogo"));
+        QQuickItem *title = childNamed(v2ray, QStringLiteral("headerTitle"));
+        QQuickItem *subtitle = childNamed(v2ray, QStringLiteral("headerSubtitle"));
+        QQuickItem *header = childNamed(v2ray, QStringLiteral("header"));
         QVERIFY(vLogo && title && subtitle && header);
         QCOMPARE(JourneyApp::sceneRect(vLogo).size(), QSizeF(34, 34));
         QVERIFY(!title->property("truncated").toBool());
@@ -436,8 +411,7 @@ private Q_SLOTS:
                                 .arg(logoRect.bottom())));
         QVERIFY(!titleRect.intersects(logoRect) && !subtitleRect.intersects(logoRect));
         QVERIFY(JourneyApp::inside(title, header) && JourneyApp::inside(subtitle, header));
-        QList<QQuickItem *> cards;
-        collectUnder(v2ray, QStringLiteral("v2rayCard"), cards);
+        const QList<QQuickItem *> cards = childrenNamed(v2ray, QStringLiteral("v2rayCard"));
         qreal firstTop = 1e9;
         for (QQuickItem *c : cards)
             if (shownOnScreen(c))
@@ -449,7 +423,9 @@ private Q_SLOTS:
     }
 
     // Country flags and the globe on V2Ray cards are drawn in colour.
-    void flagsAreDrawnInColour_data() { rows({JourneyState::installedLight(), JourneyState::dark()}); }
+    void flagsAreDrawnInColour_data() {
+        addStateRows({JourneyState::installedLight(), JourneyState::dark()});
+    }
     void flagsAreDrawnInColour() {
         QFETCH(JourneyState, state);
         m_home->prepare(state);
@@ -488,8 +464,8 @@ private Q_SLOTS:
     // Settings: Theme and Language 10 apart, the switch flush with the row's end and drawn
     // on and off; Troubleshooting's Run check is a full-width filled button that works.
     void settingsAndTroubleshootingLayout_data() {
-        rows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian(),
-              JourneyState::narrow(), JourneyState::wide()});
+        addStateRows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian(),
+                      JourneyState::narrow(), JourneyState::wide()});
     }
     void settingsAndTroubleshootingLayout() {
         QFETCH(JourneyState, state);
@@ -509,8 +485,8 @@ private Q_SLOTS:
         QQuickItem *about = app.waitFor(QStringLiteral("rowAbout"));
         QVERIFY(scrollIntoView(app, flick, about));
         QVERIFY(scrollIntoView(app, flick, push));
-        QQuickItem *toggle = findUnder(push, QStringLiteral("switch"));
-        QQuickItem *chevron = findUnder(about, QStringLiteral("chevron"));
+        QQuickItem *toggle = childNamed(push, QStringLiteral("switch"));
+        QQuickItem *chevron = childNamed(about, QStringLiteral("chevron"));
         QVERIFY(toggle && chevron);
         const auto endGap = [rtl](QQuickItem *item, QQuickItem *row) {
             const QRectF i = JourneyApp::sceneRect(item);
@@ -571,7 +547,7 @@ private Q_SLOTS:
     // Icon-only buttons show a tooltip in the theme's colours and the current language,
     // placed clear of the button and its neighbours, every time they are hovered.
     void tooltipsAreThemed_data() {
-        rows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian()});
+        addStateRows({JourneyState::installedLight(), JourneyState::dark(), JourneyState::persian()});
     }
     void tooltipsAreThemed() {
         QFETCH(JourneyState, state);
@@ -581,15 +557,15 @@ private Q_SLOTS:
         const OmbrelPalette palette =
             state.theme == QStringLiteral("Dark") ? OmbrelTheme::dark() : OmbrelTheme::light();
         QQuickItem *servers = screenOf(app, QStringLiteral("serversScreen"));
-        QQuickItem *sort = findUnder(servers, QStringLiteral("sortMenuButton"));
-        QQuickItem *refresh = findUnder(servers, QStringLiteral("refreshButton"));
-        QQuickItem *logo = findUnder(servers, QStringLiteral("headerLogo"));
+        QQuickItem *sort = childNamed(servers, QStringLiteral("sortMenuButton"));
+        QQuickItem *refresh = childNamed(servers, QStringLiteral("refreshButton"));
+        QQuickItem *logo = childNamed(servers, QStringLiteral("headerLogo"));
         QQuickItem *list = app.waitFor(QStringLiteral("proxyList"), 20000);
         QQuickItem *card = pingableCard(app, list, QStringLiteral("proxyCard"), false);
         QVERIFY(sort && refresh && logo && card);
-        QQuickItem *copy = findUnder(card, QStringLiteral("copyButton"));
-        QQuickItem *qr = findUnder(card, QStringLiteral("qrButton"));
-        QQuickItem *launch = findUnder(card, QStringLiteral("launchButton"));
+        QQuickItem *copy = childNamed(card, QStringLiteral("copyButton"));
+        QQuickItem *qr = childNamed(card, QStringLiteral("qrButton"));
+        QQuickItem *launch = childNamed(card, QStringLiteral("launchButton"));
         QVERIFY(app.insideWindow(copy));
 
         struct Case {

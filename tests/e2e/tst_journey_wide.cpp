@@ -51,12 +51,6 @@ class TestJourneyWide : public QObject {
     Q_OBJECT
     std::unique_ptr<JourneyHome> m_home;
 
-    static void addStates(std::initializer_list<JourneyState> states) {
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &s : states)
-            QTest::newRow(qPrintable(s.name)) << s;
-    }
-
     // The rail is drawn on the leading edge, the bar nowhere, and each rail item shows its page.
     void checkRail(const JourneyApp &app, bool rtl) {
         QQuickItem *rail = app.waitFor(u"navRail"_s);
@@ -104,8 +98,8 @@ private slots:
     void cleanupTestCase() { m_home.reset(); }
 
     void railReplacesBarOnWideWindows_data() {
-        addStates({at(JourneyState::installedLight(), 1000), at(JourneyState::persian(), 1000),
-                   at(JourneyState::dark(), 1000)});
+        addStateRows({at(JourneyState::installedLight(), 1000), at(JourneyState::persian(), 1000),
+                      at(JourneyState::dark(), 1000)});
     }
     void railReplacesBarOnWideWindows() {
         QFETCH(JourneyState, state);
@@ -145,7 +139,7 @@ private slots:
     }
 
     void listsKeepAReadableColumn_data() {
-        addStates({JourneyState::installedLight(), JourneyState::persian(), JourneyState::dark()});
+        addStateRows({JourneyState::installedLight(), JourneyState::persian(), JourneyState::dark()});
     }
     void listsKeepAReadableColumn() {
         QFETCH(JourneyState, state);
@@ -196,7 +190,7 @@ private slots:
     // Size, place and the maximised state come back at the next start, as the program's
     // start tracks its window.
     void windowPlaceIsRestored_data() {
-        addStates({JourneyState::installedLight(), JourneyState::persian()});
+        addStateRows({JourneyState::installedLight(), JourneyState::persian()});
     }
     void windowPlaceIsRestored() {
         QFETCH(JourneyState, state);

@@ -1,18 +1,14 @@
 #include "client_fixture.h"
 
-#include "app/static.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
+#include "client/static.h"
 #include "controllers/base_address_policy.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 
 ClientFixture::ClientFixture(const QString &baseUrl) {
-    StorageManager::shutdown();
-    StorageManager::init(prefsPath());
-    StorageManager::prefs->setSaveDelay(0);
     SecretStore::setInstance(std::make_unique<PrefSecretStore>());
-    Static::reset();
     base_address_policy::reset();
     if (!baseUrl.isEmpty())
         Static::baseUrl = baseUrl;
@@ -30,16 +26,14 @@ ClientFixture::~ClientFixture() {
     con->setPingTimeout(httpConnection::defaultPingTimeout);
     con->setClock({});
     SecretStore::setInstance(nullptr);
-    StorageManager::shutdown();
-    Static::reset();
 }
 
 PrefStore *ClientFixture::prefs() const {
-    return StorageManager::prefs;
+    return m_process.prefs();
 }
 
 QString ClientFixture::prefsPath() const {
-    return m_dir.filePath(QStringLiteral("preferences.json"));
+    return m_process.prefsPath();
 }
 
 void ClientFixture::storeDeviceKey(const QString &key) {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "process_fixture.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 class PrefStore;
 
-// A clean service client for one test: a preference store in a temporary folder (also
-// holding the credentials, never the real keyring), the run-time state at its initial
-// values with the base address set to `baseUrl`, and httpConnection::con() without a
-// token and with its default bounds. Everything is put back on destruction.
+// A clean service client for one test: the process fixture's store (also holding the
+// credentials, never the real keyring) and run-time state, with the base address set to
+// `baseUrl`, and httpConnection::con() without a token and with its default bounds.
+// Registrations are left alone. Everything is put back on destruction.
 class ClientFixture {
 public:
     explicit ClientFixture(const QString &baseUrl = {});
@@ -23,6 +24,8 @@ public:
     void storeDeviceKey(const QString &key);
     void storeSessionToken(const QString &token);
 
+    ProcessFixture &process() { return m_process; }
+
 private:
-    QTemporaryDir m_dir;
+    ProcessFixture m_process{{.resetLocator = false}};
 };

@@ -1,14 +1,14 @@
 #include "journey.h"
 
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
-#include "app/static.h"
+#include "base/service_locator.h"
 #include "catalogue_data.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
+#include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 
@@ -76,6 +76,29 @@ bool effectivelyVisible(const QQuickItem *item) {
     return item && item->isVisible() && item->window();
 }
 
+void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
+    if (!in)
+        return;
+    if (in->objectName() == name && !out.contains(in))
+        out.append(in);
+    for (QObject *child : in->children())
+        collectObjects(child, name, out);
+    if (auto *item = qobject_cast<QQuickItem *>(in))
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != in)
+                collectObjects(child, name, out);
+}
+
+void collectChildren(QQuickItem *root, const QString &name, QList<QQuickItem *> &out) {
+    if (!root)
+        return;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            out.append(child);
+        collectChildren(child, name, out);
+    }
+}
+
 QString refusedUrl() {
     return QStringLiteral("https://127.0.0.1:9/");
 }
@@ -85,6 +108,41 @@ QString refusedUrl() {
 bool sameColour(const QColor &a, const QColor &b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+void addStateRows(std::initializer_list<JourneyState> states) {
+    QTest::addColumn<JourneyState>("state");
+    for (const JourneyState &s : states)
+        QTest::newRow(qPrintable(s.name)) << s;
+}
+
+QQuickItem *childNamed(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = childNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> childrenNamed(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> out;
+    collectChildren(root, name, out);
+    return out;
+}
+
+QList<QObject *> objectsNamed(QObject *root, const QString &name) {
+    QList<QObject *> out;
+    collectObjects(root, name, out);
+    return out;
+}
+
+QQuickItem *panelOf(QObject *popup) {
+    auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+    return content ? content->parentItem() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -201,6 +259,11 @@ bool JourneyApp::settledOn(const QString &screenName) const {
     return screen && router && !router->property("busy").toBool() && screen->objectName() == screenName;
 }
 
+QString JourneyApp::screenName() const {
+    auto *screen = m_window ? m_window->property("currentScreen").value<QQuickItem *>() : nullptr;
+    return screen ? screen->objectName() : QString();
+}
+
 bool JourneyApp::waitForShell(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!settledOn(QStringLiteral("shell")) && !deadline.hasExpired())
@@ -211,13 +274,19 @@ bool JourneyApp::waitForShell(int timeoutMs) {
     return true;
 }
 
+QQuickItem *JourneyApp::rootItem() const {
+    if (!m_window)
+        return nullptr;
+    QQuickItem *content = m_window->contentItem();
+    return content->parentItem() ? content->parentItem() : content;
+}
+
 QObject *JourneyApp::findObject(const QString &name) const {
     if (!m_window)
         return nullptr;
     // The root item holds the content item and the overlay with the open popups; popups
     // themselves are object children of the item that declares them.
-    QQuickItem *root = m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem()
-                                                             : m_window->contentItem();
+    QQuickItem *root = rootItem();
     if (QObject *found = findIn(root, name))
         return found;
     for (QObject *object : m_engine->rootObjects())
@@ -234,10 +303,26 @@ QList<QQuickItem *> JourneyApp::findAll(const QString &name) const {
     QList<QQuickItem *> out;
     if (!m_window)
         return out;
-    QQuickItem *root = m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem()
-                                                             : m_window->contentItem();
-    collect(root, name, out);
+    collect(rootItem(), name, out);
     return out;
+}
+
+QList<QObject *> JourneyApp::findAllObjects(const QString &name) const {
+    return objectsNamed(rootItem(), name);
+}
+
+QQuickItem *JourneyApp::visibleNamed(const QString &name) const {
+    for (QQuickItem *item : findAll(name))
+        if (item->isVisible() && insideWindow(item))
+            return item;
+    return nullptr;
+}
+
+QObject *JourneyApp::openPopup(const QString &name) const {
+    for (QObject *object : findAllObjects(name))
+        if (object->inherits("QQuickPopup") && object->property("opened").toBool())
+            return object;
+    return nullptr;
 }
 
 QQuickItem *JourneyApp::waitFor(const QString &name, int timeoutMs) const {
@@ -363,6 +448,33 @@ bool JourneyApp::inside(const QQuickItem *item, const QQuickItem *container, qre
     const QRectF r = sceneRect(item);
     const QRectF c = sceneRect(container).adjusted(-slack, -slack, slack, slack);
     return c.contains(r);
+}
+
+bool JourneyApp::drawn(const QQuickItem *item) const {
+    if (!item || !item->isVisible() || !item->window() || item->width() <= 0 || !insideWindow(item))
+        return false;
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip() && !inside(item, up, 1e6) &&
+            !up->mapRectToScene(up->boundingRect()).intersects(sceneRect(item)))
+            return false;
+    return true;
+}
+
+bool JourneyApp::drawnWhole(const QQuickItem *item) const {
+    if (!item || !item->isVisible() || !item->window() || item->width() <= 0 || !insideWindow(item))
+        return false;
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip() && !inside(item, up))
+            return false;
+    return true;
+}
+
+bool JourneyApp::staysPut(QQuickItem *item, const std::function<QQuickItem *()> &lookUp, int ms) {
+    if (!item)
+        return false;
+    const QRectF at = sceneRect(item);
+    QTest::qWait(ms);
+    return lookUp() == item && sceneRect(item) == at;
 }
 
 QString JourneyApp::shownText(const QQuickItem *item) {

@@ -23,6 +23,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class ClientFixture;
@@ -61,6 +63,9 @@ struct JourneyState {
     }
 };
 Q_DECLARE_METATYPE(JourneyState)
+
+// A journey's data table: the "state" column and one row per state, named after it.
+void addStateRows(std::initializer_list<JourneyState> states);
 
 // The service and the throw-away home every run of one journey table shares. The
 // service starts with the demo catalogue, encrypted pages on.
@@ -101,6 +106,8 @@ public:
 
     // The root screen's object name once the router has settled on it (no transition).
     bool settledOn(const QString &screenName) const;
+    // The object name of the screen the router shows (empty before the first one).
+    QString screenName() const;
     // Waits for the home screen of an installed start (splash passed).
     bool waitForShell(int timeoutMs = 20000);
 
@@ -111,6 +118,14 @@ public:
     QObject *findObject(const QString &name) const;
     QQuickItem *waitFor(const QString &name, int timeoutMs = 5000) const;
     QList<QQuickItem *> findAll(const QString &name) const;
+    // Every object of this name, items and popups alike (names repeat across pages and cards).
+    QList<QObject *> findAllObjects(const QString &name) const;
+    // The first item of this name that is visible and inside the window, else null.
+    QQuickItem *visibleNamed(const QString &name) const;
+    // The popup of this name that is open, else null.
+    QObject *openPopup(const QString &name) const;
+    // The root of everything drawn: the content item and the overlay with the open popups.
+    QQuickItem *rootItem() const;
 
     // Input, as a user gives it. Clicks go to the item's centre (or `at`, item-local).
     void click(QQuickItem *item, QPointF at = {-1, -1}) const;
@@ -129,6 +144,14 @@ public:
     static QRectF sceneRect(const QQuickItem *item);
     bool insideWindow(const QQuickItem *item) const;
     static bool inside(const QQuickItem *item, const QQuickItem *container, qreal slack = 0.5);
+    // Visible, inside the window and touching the inside of every clipping ancestor (a list's
+    // viewport) — at least partly drawn.
+    bool drawn(const QQuickItem *item) const;
+    // Visible, inside the window and wholly inside every clipping ancestor.
+    bool drawnWhole(const QQuickItem *item) const;
+    // Whether `item` is still what `lookUp` finds, at the same place, after `ms`: lists move
+    // their cards while they sort themselves by fresh probes.
+    static bool staysPut(QQuickItem *item, const std::function<QQuickItem *()> &lookUp, int ms = 300);
     // The text an OmbrelText/Text/Label or control shows.
     static QString shownText(const QQuickItem *item);
     // True while a popup with this object name is open and its enter transition ended.
@@ -141,6 +164,14 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 };
+
+// Look-ups in the item tree below `root` (not `root` itself), depth first; null-safe.
+QQuickItem *childNamed(QQuickItem *root, const QString &name);
+QList<QQuickItem *> childrenNamed(QQuickItem *root, const QString &name);
+// Every object of this name below `root`, following both object and visual children.
+QList<QObject *> objectsNamed(QObject *root, const QString &name);
+// What a popup draws: its panel (Qt 6.4 has no popupItem property).
+QQuickItem *panelOf(QObject *popup);
 
 // Two colours as a person would tell them apart: every channel within `tolerance`.
 bool sameColour(const QColor &a, const QColor &b, int tolerance = 6);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ombrel
+import Ombrel.Samples
 
 // The proxy and V2Ray cards as the user sees them: truncation, accent, chips and the
 // action row.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ombrel
+import Ombrel.Samples
 
 // The proxy list view: its loader, error and list states, the order of its rows, the
 // spinner row while a page loads, paging on scroll only, and which list loads when.

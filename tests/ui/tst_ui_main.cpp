@@ -1,7 +1,7 @@
 // Runs tests/ui/tst_*.qml with the Ombrel module, a throw-away preference store and the
-// controllers the screens bind to.
+// controllers the screens bind to; the sample catalogue comes from Ombrel.Samples.
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "platform/pref_store.h"
 #include "ui_setup.h"
 
@@ -11,6 +11,7 @@
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
+Q_IMPORT_QML_PLUGIN(Ombrel_SamplesPlugin)
 
 // What the tests need to see of the preference store (import OmbrelTest).
 class TestPrefs : public QObject {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ombrel
+import Ombrel.Samples
 
 // The V2Ray tab's states: loader, list, error with Retry, and the empty view.
 TestCase {

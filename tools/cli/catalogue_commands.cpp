@@ -2,7 +2,7 @@
 
 #include "output.h"
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "catalogue/proxy.h"
 #include "catalogue/v2ray_config.h"
 #include "client/api_exception.h"

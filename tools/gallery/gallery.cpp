@@ -1,7 +1,7 @@
 // Renders the screens and brand widgets offscreen, in light and dark and in English and
 // Persian, to PNG files: ombrel-gallery <output folder>
 #include "app/initial_binding.h"
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/boot_controller.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
@@ -25,6 +25,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
+Q_IMPORT_QML_PLUGIN(Ombrel_SamplesPlugin)
 
 namespace {
 

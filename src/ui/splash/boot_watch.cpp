@@ -1,6 +1,6 @@
 #include "boot_watch.h"
 
-#include "app/navigation.h"
+#include "base/navigation.h"
 
 #include <QMetaProperty>
 #include <QQmlComponent>

@@ -1,6 +1,6 @@
 #include "theme/theme_state.h"
 
-#include "app/service_locator.h"
+#include "base/service_locator.h"
 #include "controllers/theme_controller.h"
 #include "theme/ui_fonts.h"
 

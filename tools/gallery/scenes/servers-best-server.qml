@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The best-server card in its three looks: before a run, during a run, and with a pick
 // (taken from the probe history, as the live probes are refused).

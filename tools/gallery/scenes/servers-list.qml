@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The Servers tab with the user's own list: cards with probe histories, one of them
 // unreachable, ratings from poor to excellent.

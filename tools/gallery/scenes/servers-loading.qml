@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The Servers tab while the first page of the community list loads.
 Item {

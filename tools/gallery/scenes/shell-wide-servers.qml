@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // A wide window: the navigation rail on the leading edge beside the Servers tab, whose
 // header and cards keep one readable column in the middle.

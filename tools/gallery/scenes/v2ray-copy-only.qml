@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The Xray tab with one configuration whose link is too long for a QR code: its card
 // offers Copy only.

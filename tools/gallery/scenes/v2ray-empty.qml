@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The Xray tab when the service has no configurations yet.
 Item {

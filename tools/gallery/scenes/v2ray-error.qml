@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The Xray tab when the first page failed: the error view with Retry.
 Item {

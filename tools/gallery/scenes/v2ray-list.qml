@@ -1,5 +1,6 @@
 import QtQuick
 import Ombrel
+import Ombrel.Samples
 
 // The Xray tab with configurations of several kinds: a TCP link with a country, a UDP
 // link, a JSON configuration and a link too long for a QR code.

@@ -1,8 +1,8 @@
-#include "app_info.h"
+#include "controllers/app_info.h"
 
 #include "build_settings.h"
+#include "controllers/ads_service.h"
 #include "platform/platform.h"
-#include "services/ads_service.h"
 #include "services/url_openers.h"
 
 QString AppInfo::version() {

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 // Ends the onboarding: stores the onboarding flag, waits until it is on disk, then says
 // so. A second request while one is running is ignored, so a double click cannot open
 // the home screen twice.
 class OnboardingFlow : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool finishing READ finishing NOTIFY finishingChanged)
     // The stored flag: the onboarding has been completed on this installation.
     Q_PROPERTY(bool done READ done NOTIFY finished)

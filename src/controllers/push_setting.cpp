@@ -1,4 +1,4 @@
-#include "push_setting.h"
+#include "controllers/push_setting.h"
 
 #include "platform/pref_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/static.h"
+#include "client/static.h"
 
 #include "build_settings.h"
 

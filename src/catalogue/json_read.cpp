@@ -1,4 +1,4 @@
-#include "client/json_read.h"
+#include "catalogue/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/errors.h"
+#include "catalogue/errors.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

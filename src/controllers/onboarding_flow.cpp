@@ -1,4 +1,4 @@
-#include "onboarding/onboarding_flow.h"
+#include "controllers/onboarding_flow.h"
 
 #include "activity/local_store.h"
 

@@ -1,7 +1,7 @@
-#include "lists_support.h"
+#include "controllers/lists_support.h"
 
-#include "app/static.h"
 #include "catalogue/v2ray_country.h"
+#include "client/static.h"
 
 QString ListsSupport::updateText(const QString &language) {
     if (!Static::hasUpdate)

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 // The push-notification switch of the settings tab, stored under "proxynot". Read once
 // when made; afterwards only the switch changes it.
 class PushSetting : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
     static constexpr const char *prefKey = "proxynot";

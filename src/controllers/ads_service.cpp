@@ -1,4 +1,4 @@
-#include "services/ads_service.h"
+#include "controllers/ads_service.h"
 
 #include "activity/link_label.h"
 #include "activity/local_store.h"

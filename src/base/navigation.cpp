@@ -1,4 +1,4 @@
-#include "app/navigation.h"
+#include "base/navigation.h"
 
 Navigation *Navigation::instance() {
     static Navigation *nav = new Navigation; // lives for the process, like the window it serves

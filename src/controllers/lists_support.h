@@ -3,14 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 // Small decisions of the catalogue screens that are not layout: the update banner's text,
 // and the country chip's text.
 class ListsSupport : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 public:
     using QObject::QObject;
 

@@ -1,15 +1,15 @@
 #include "catalogue_samples.h"
 
-#include "app/service_locator.h"
-#include "app/static.h"
+#include "base/service_locator.h"
+#include "client/static.h"
 #include "controllers/activity_controller.h"
+#include "controllers/ads_service.h"
 #include "controllers/best_server_run.h"
 #include "controllers/promotions.h"
 #include "controllers/proxy_controller.h"
 #include "controllers/v2ray_controller.h"
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"
-#include "services/ads_service.h"
 
 #include <QCoroSignal>
 #include <QDateTime>

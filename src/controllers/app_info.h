@@ -2,15 +2,12 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // What the settings pages need to know about the application itself: its version, the
 // invitation text, and the outbound links of the build, which are opened here and never
 // handed to QML as text.
 class AppInfo : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString invitationText READ invitationText CONSTANT)
 public:

@@ -1,0 +1,88 @@
+# Checks that the parts of src/ (its top-level folders) include one another only along the
+# arrows listed in ALLOWED, and that those arrows draw no cycle.
+#   cmake -DSOURCE_DIR=<src> -DALLOWED=<src/parts.txt> -P PartsCheck.cmake
+# An include "x/…" names part x when src/x/… exists; other includes (Qt, a part's own
+# subfolders) are not arrows.
+
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS ${ALLOWED} _lines)
+set(_allowed "")
+set(_nodes "")
+foreach(_line IN LISTS _lines)
+  string(REGEX REPLACE "#.*$" "" _line "${_line}")
+  string(STRIP "${_line}" _line)
+  if(_line STREQUAL "")
+    continue()
+  endif()
+  if(NOT _line MATCHES "^([a-z0-9_]+)[ \t]*->[ \t]*([a-z0-9_]+)$")
+    message(FATAL_ERROR "${ALLOWED}: not an arrow \"from -> to\": ${_line}")
+  endif()
+  list(APPEND _allowed "${CMAKE_MATCH_1}>${CMAKE_MATCH_2}")
+  list(APPEND _nodes ${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  set(_out_${CMAKE_MATCH_1} ${_out_${CMAKE_MATCH_1}} ${CMAKE_MATCH_2})
+endforeach()
+list(REMOVE_DUPLICATES _nodes)
+
+# Every arrow in the code must be allowed.
+file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h.in)
+set(_faults 0)
+set(_used "")
+foreach(_f IN LISTS _files)
+  string(REGEX MATCH "^[^/]+" _from "${_f}")
+  if(_from STREQUAL _f)
+    continue() # a file at the top of src/ belongs to no part
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${_f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  foreach(_inc IN LISTS _includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" _path "${_inc}")
+    string(REGEX MATCH "^[^/]+" _to "${_path}")
+    if(_to STREQUAL _from OR NOT EXISTS ${SOURCE_DIR}/${_path})
+      continue()
+    endif()
+    list(APPEND _used "${_from}>${_to}")
+    if(NOT "${_from}>${_to}" IN_LIST _allowed)
+      message(SEND_ERROR "src/${_f} includes \"${_path}\": ${_from} -> ${_to} is not in ${ALLOWED}")
+      math(EXPR _faults "${_faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+# An allowed arrow nothing uses any more should be struck from the list.
+foreach(_arrow IN LISTS _allowed)
+  if(NOT _arrow IN_LIST _used)
+    string(REPLACE ">" " -> " _shown "${_arrow}")
+    message(SEND_ERROR "${ALLOWED}: ${_shown} is allowed but no include uses it")
+    math(EXPR _faults "${_faults} + 1")
+  endif()
+endforeach()
+
+# The allowed arrows draw no cycle: take away parts that point nowhere still present
+# until none is left; what cannot be taken away lies on a cycle.
+set(_left ${_nodes})
+while(_left)
+  set(_removed FALSE)
+  foreach(_n IN LISTS _left)
+    set(_blocked FALSE)
+    foreach(_t IN LISTS _out_${_n})
+      if(_t IN_LIST _left AND NOT _t STREQUAL _n)
+        set(_blocked TRUE)
+      endif()
+    endforeach()
+    if(NOT _blocked)
+      list(REMOVE_ITEM _left ${_n})
+      set(_removed TRUE)
+    endif()
+  endforeach()
+  if(NOT _removed)
+    message(SEND_ERROR "${ALLOWED}: the arrows among these parts form a cycle: ${_left}")
+    math(EXPR _faults "${_faults} + 1")
+    break()
+  endif()
+endwhile()
+
+if(_faults GREATER 0)
+  message(FATAL_ERROR "parts: ${_faults} fault(s)")
+endif()
+list(LENGTH _allowed _count)
+message(STATUS "parts: every include follows the ${_count} allowed arrows, which draw no cycle")
