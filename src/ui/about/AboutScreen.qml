@@ -58,6 +58,7 @@ PushedPage {
     OmbrelCard {
         id: channelCard
         objectName: "channelCard"
+        Accessible.name: Tr.t("about.channel")
         width: parent.width
         tapAction: () => AppInfo.openChannel()
         RowLayout {

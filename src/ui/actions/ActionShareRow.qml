@@ -5,6 +5,8 @@ import Ombrel
 // One choice of the share sheet: an icon and a label across the sheet's width.
 AbstractButton {
     id: row
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: row.text
 
     property string iconName: ""
     property int faCodePoint: 0

@@ -61,6 +61,8 @@ PushedPage {
     OmbrelCard {
         id: telegramCard
         objectName: "telegramCard"
+        Accessible.name: "Telegram"
+        Accessible.description: Tr.t("invite.followUs")
         width: parent.width
         topPadding: 18
         bottomPadding: 18

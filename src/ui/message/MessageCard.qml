@@ -14,6 +14,8 @@ OmbrelCard {
 
     spacing: 16
     tapAction: link !== "" ? () => card.openRequested(card.link) : null
+    Accessible.name: title
+    Accessible.description: body
 
     Column {
         width: card.availableWidth

@@ -33,6 +33,10 @@ OmbrelBottomSheet {
                 readonly property bool current: modelData.code === sheet.currentCode
 
                 objectName: "language_" + modelData.code
+                Accessible.name: modelData.nativeName
+                Accessible.description: modelData.englishName
+                Accessible.checkable: true
+                Accessible.checked: languageRow.current
                 width: parent.width
                 leftPadding: 0
                 rightPadding: 0

@@ -8,12 +8,10 @@ OmbrelCard {
     id: row
 
     property string iconName
-    property string text
     property string trailingText: ""
     signal tapped()
 
     tapAction: () => row.tapped()
-    Accessible.role: Accessible.Button
     Accessible.name: text
 
     RowLayout {

@@ -14,6 +14,7 @@ PushedPage {
     OmbrelCard {
         id: policyCard
         objectName: "policyCard"
+        Accessible.name: Tr.t("privacy.readPolicy")
         width: parent.width
         tapAction: () => AppInfo.openPrivacyPolicy()
         RowLayout {

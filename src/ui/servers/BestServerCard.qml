@@ -20,6 +20,31 @@ Item {
     objectName: "bestServerCard"
     implicitHeight: column.implicitHeight + 32
 
+    // Right-click, the Menu key or Shift+F10 (through the window): the card's actions, and
+    // the best proxy's copy and QR once there is one.
+    function openContextMenu(x, y, fromKeyboard) {
+        contextMenu.openAt(x, y, fromKeyboard === true)
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.openContextMenu(point.position.x, point.position.y)
+    }
+
+    CardContextMenu {
+        id: contextMenu
+        kinds: card.run.running ? ["testing"] : card.run.hasBest ? ["connect", "copy", "qr", "retest"] : ["test"]
+        // After the menu has closed: a run changes the entries, which must not happen
+        // under the entry being triggered.
+        onChosen: kind => Qt.callLater(() => {
+            const handler = card.actionHandler
+            if (kind === "test" || kind === "retest")
+                card.run.run()
+            else if (typeof handler === "function")
+                handler(kind === "connect" ? "launch" : kind, card.run.bestLink)
+        })
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: 18

@@ -28,6 +28,9 @@ Rectangle {
                 required property int index
                 readonly property bool selected: control.kind === modelData.kind
                 objectName: "segment_" + modelData.kind
+                Accessible.name: Tr.t(modelData.key)
+                Accessible.checkable: true
+                Accessible.checked: segment.selected
                 width: control.width / 2
                 height: control.height
                 hoverEnabled: true

@@ -23,4 +23,5 @@ CardChip {
         : (logic.pingState === CardState.Unreachable || logic.pingState === CardState.Failed)
           ? Theme.red : Theme.withAlpha(Theme.onSurface, 0.6)
     tapAction: function() { ping.logic.measure() }
+    Accessible.description: Tr.t("card.pingAgain")
 }

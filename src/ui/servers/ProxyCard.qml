@@ -46,8 +46,9 @@ CardFrame {
 
     Component.onCompleted: card.logic.start()
 
-    function openContextMenu(x, y) {
-        contextMenu.openAt(x, y)
+    // The Menu key and Shift+F10 come through the window (Main.qml) with fromKeyboard set.
+    function openContextMenu(x, y, fromKeyboard) {
+        contextMenu.openAt(x, y, fromKeyboard === true)
     }
 
     TapHandler {
@@ -56,7 +57,6 @@ CardFrame {
         acceptedButtons: Qt.RightButton
         onTapped: card.openContextMenu(point.position.x, point.position.y)
     }
-    Keys.onMenuPressed: card.openContextMenu(card.width / 2, card.height / 2)
 
     CardContextMenu {
         id: contextMenu

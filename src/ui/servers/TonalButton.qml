@@ -5,6 +5,8 @@ import Ombrel
 // A tonal button with an icon and a one-line label scaled down to fit, at least 46 high.
 AbstractButton {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     property string iconName: ""
 

@@ -15,6 +15,7 @@ Row {
         AbstractButton {
             required property var modelData
             objectName: "vote_" + modelData.vote
+            Accessible.name: Tr.t(modelData.vote === "plus" ? "card.voteUp" : "card.voteDown")
             implicitWidth: 34
             implicitHeight: 34
             hoverEnabled: true
@@ -30,6 +31,8 @@ Row {
                 opacity: parent.pressed ? 0.12 : parent.hovered ? 0.06 : 0
             }
             onClicked: bar.logic.vote(modelData.vote)
+
+            OmbrelToolTip { text: parent.Accessible.name; shown: parent.hovered }
         }
     }
 }

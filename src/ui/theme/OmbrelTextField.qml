@@ -25,6 +25,10 @@ TextField {
     // The hint shows only while the label sits above (or there is no label).
     placeholderText: ""
     property string hint: ""
+    // Screen readers hear the label, and the hint as the description (the hint alone
+    // when there is no label).
+    Accessible.name: label !== "" ? label : hint
+    Accessible.description: label !== "" ? hint : ""
 
     // TextField has no availableWidth: both texts span the room between the paddings, so
     // their alignment can put them at the reading start.

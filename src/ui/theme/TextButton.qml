@@ -5,6 +5,8 @@ import Ombrel
 // The theme's text button: a flat label in the primary colour.
 Button {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     property color textColor: Theme.primary
 

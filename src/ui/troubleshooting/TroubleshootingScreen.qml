@@ -79,6 +79,7 @@ PushedPage {
     OmbrelCard {
         id: helpCard
         objectName: "telegramHelp"
+        Accessible.name: Tr.t("troubleshooting.openTelegramHelp")
         width: parent.width
         tapAction: () => AppInfo.openTelegramHelp()
         RowLayout {
