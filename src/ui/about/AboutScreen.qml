@@ -64,7 +64,7 @@ PushedPage {
         RowLayout {
             width: channelCard.availableWidth
             spacing: 12
-            FaIcon { codePoint: 0xF1D8; size: 20; color: Theme.primary }
+            FaIcon { codePoint: 0xF1D8; size: 20; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleMedium"

@@ -33,7 +33,7 @@ AbstractButton {
                 visible: row.iconName !== ""
                 name: row.iconName
                 size: 24
-                color: Theme.primary
+                color: Theme.primaryText
             }
             FaIcon {
                 anchors.centerIn: parent
@@ -41,7 +41,7 @@ AbstractButton {
                 codePoint: row.faCodePoint
                 size: 22
                 font.family: "Font Awesome 6 Brands"
-                color: Theme.primary
+                color: Theme.primaryText
             }
         }
         OmbrelText {

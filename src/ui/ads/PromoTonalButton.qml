@@ -31,13 +31,13 @@ AbstractButton {
             MaterialIcon {
                 name: "open_in_new"
                 size: 18
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 text: control.text
                 font: control.font
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -44,7 +44,7 @@ PushedPage {
                     name: "rate_review"
                     outlined: true
                     size: 36
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
             }
             Item { width: 1; height: 14 }

@@ -28,7 +28,7 @@ PushedPage {
                     anchors.centerIn: parent
                     name: "group_add"
                     size: 40
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
             }
             Item { width: 1; height: 18 }

@@ -34,7 +34,7 @@ OmbrelCard {
                     anchors.centerIn: parent
                     name: "campaign"
                     size: 20
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
             }
             OmbrelText {
@@ -62,14 +62,14 @@ OmbrelCard {
             spacing: 4
             OmbrelText {
                 textStyle: "bodySmall"
-                color: Theme.primary
+                color: Theme.primaryText
                 text: Tr.t("message.open")
                 anchors.verticalCenter: parent.verticalCenter
             }
             MaterialIcon {
                 name: "open_in_new"
                 size: 16
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

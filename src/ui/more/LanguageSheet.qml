@@ -79,7 +79,7 @@ OmbrelBottomSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: languageRow.current
                         name: "check_circle"
-                        color: Theme.primary
+                        color: Theme.primaryText
                     }
                 }
             }

@@ -25,7 +25,7 @@ OmbrelCard {
         MaterialIcon {
             name: row.iconName
             outlined: true
-            color: Theme.primary
+            color: Theme.primaryText
         }
         OmbrelText {
             Layout.fillWidth: true

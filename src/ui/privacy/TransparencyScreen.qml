@@ -20,7 +20,7 @@ PushedPage {
         RowLayout {
             width: policyCard.availableWidth
             spacing: 12
-            MaterialIcon { name: "policy"; outlined: true; color: Theme.primary }
+            MaterialIcon { name: "policy"; outlined: true; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleMedium"

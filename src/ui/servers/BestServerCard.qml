@@ -67,7 +67,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            MaterialIcon { name: "auto_awesome"; size: 22; color: Theme.primary }
+            MaterialIcon { name: "auto_awesome"; size: 22; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleLarge"
@@ -121,7 +121,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: card.run.bestAddress
-                color: Theme.primary
+                color: Theme.primaryText
                 font.pixelSize: 15
                 font.weight: Font.Bold
                 elide: Text.ElideRight
@@ -136,7 +136,7 @@ Item {
             }
             Metric {
                 iconName: "verified"
-                tint: Theme.primary
+                tint: Theme.primaryText
                 text: card.run.bestStabilityPercent + "%"
             }
         }
@@ -157,7 +157,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         readonly property color tint: runButton.enabled
-                                                      ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.5)
+                                                      ? Theme.onPrimaryText : Theme.withAlpha(Theme.onSurface, 0.5)
                         Spinner {
                             objectName: "runSpinner"
                             visible: card.run.running
@@ -206,7 +206,7 @@ Item {
     // A small spinning arc, 16 × 16 with a stroke of 2.
     component Spinner: Canvas {
         id: spinner
-        property color color: Theme.onPrimary
+        property color color: Theme.onPrimaryText
         readonly property bool spinning: turn.running
         width: 16
         height: 16

@@ -54,12 +54,12 @@ Rectangle {
                         MaterialIcon {
                             name: segment.modelData.icon
                             size: 18
-                            color: segment.selected ? Theme.onPrimary : Theme.onSurface
+                            color: segment.selected ? Theme.onPrimaryText : Theme.onSurface
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             text: Tr.t(segment.modelData.key)
-                            color: segment.selected ? Theme.onPrimary : Theme.onSurface
+                            color: segment.selected ? Theme.onPrimaryText : Theme.onSurface
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
                             font.weight: segment.selected ? Font.Bold : Font.Medium

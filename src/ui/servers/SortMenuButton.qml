@@ -89,7 +89,7 @@ AbstractButton {
                     MaterialIcon {
                         name: "check"
                         size: 18
-                        color: Theme.primary
+                        color: Theme.primaryText
                         opacity: modelData.value === button.current ? 1 : 0
                         anchors.verticalCenter: parent.verticalCenter
                     }

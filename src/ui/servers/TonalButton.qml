@@ -23,12 +23,12 @@ AbstractButton {
             MaterialIcon {
                 name: control.iconName
                 size: 18
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 text: control.text
-                color: Theme.primary
+                color: Theme.primaryText
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 anchors.verticalCenter: parent.verticalCenter

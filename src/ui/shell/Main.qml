@@ -24,7 +24,7 @@ ApplicationWindow {
         button: Theme.raisedSurface
         buttonText: Theme.onSurface
         highlight: Theme.primary
-        highlightedText: Theme.onPrimary
+        highlightedText: Theme.onPrimaryText
         placeholderText: Theme.secondaryText
     }
 

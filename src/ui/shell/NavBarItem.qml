@@ -56,7 +56,7 @@ AbstractButton {
                     objectName: "badgeText"
                     anchors.centerIn: parent
                     text: Tr.digits(navItem.badgeCount)
-                    color: Theme.onError
+                    color: Theme.onErrorText
                     font.pixelSize: 11
                     font.weight: Font.Medium
                 }

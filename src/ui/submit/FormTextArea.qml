@@ -32,7 +32,7 @@ Rectangle {
     radius: 12
     color: Theme.raisedSurface
     border.width: area.activeFocus ? 1.5 : 1
-    border.color: area.activeFocus ? Theme.primary : Theme.outline
+    border.color: area.activeFocus ? Theme.primaryText : Theme.outline
 
     FontMetrics { id: metrics; font: area.font }
 

@@ -43,7 +43,7 @@ Button {
                 id: label
                 text: control.text
                 font: control.font
-                color: control.enabled ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.38)
+                color: control.enabled ? Theme.onPrimaryText : Theme.withAlpha(Theme.onSurface, 0.38)
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -55,7 +55,7 @@ TextField {
         horizontalAlignment: Text.AlignLeft
         y: control._floating ? 8 : (control.height - height) / 2
         font.pixelSize: control._floating ? 12 : 15
-        color: control.activeFocus ? Theme.primary : Theme.secondaryText
+        color: control.activeFocus ? Theme.primaryText : Theme.secondaryText
         Behavior on y { NumberAnimation { duration: 120 } }
         Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
     }
@@ -64,6 +64,6 @@ TextField {
         radius: 12
         color: Theme.raisedSurface
         border.width: control.activeFocus ? 1.5 : control.enabled ? 1 : 0
-        border.color: control.activeFocus ? Theme.primary : Theme.outline
+        border.color: control.activeFocus ? Theme.primaryText : Theme.outline
     }
 }

@@ -8,7 +8,7 @@ Button {
     // Named by its label also when a screen reader connects after it was made.
     Accessible.name: control.text
 
-    property color textColor: Theme.primary
+    property color textColor: Theme.primaryText
 
     implicitHeight: 40
     implicitWidth: Math.max(48, label.implicitWidth + 24)

@@ -85,7 +85,7 @@ PushedPage {
         RowLayout {
             width: helpCard.availableWidth
             spacing: 12
-            MaterialIcon { name: "help_outline"; color: Theme.primary }
+            MaterialIcon { name: "help_outline"; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleMedium"

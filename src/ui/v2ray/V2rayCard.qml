@@ -102,7 +102,7 @@ CardFrame {
                             width: parent.half
                             anchors.verticalCenter: parent.verticalCenter
                             text: card.typeLabel
-                            color: Theme.primary
+                            color: Theme.primaryText
                             font.pixelSize: 18
                             font.weight: Font.Bold
                             elide: Text.ElideRight
@@ -123,7 +123,7 @@ CardFrame {
                                 anchors.centerIn: parent
                                 width: parent.width - 16
                                 text: card.badgeLabel
-                                color: Theme.primary
+                                color: Theme.primaryText
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
                                 font.letterSpacing: 0.4
