@@ -77,14 +77,9 @@ OmbrelCard {
             }
         }
         BarIconButton {
-            id: heartButton
             objectName: "heartButton"
             iconName: tile.favorite ? "favorite" : "favorite_border"
-            // The outline colour reads at 1.3:1: kept at rest as drawn, the heart takes the
-            // text colour while pointed at or focused, and its name says what it does.
-            iconColor: tile.favorite ? "#FF4D6D"
-                     : (heartButton.hovered || heartButton.visualFocus) ? Theme.onSurface
-                     : (Theme.outline.a > 0 ? Theme.outline : Theme.onBackground)
+            iconColor: tile.favorite ? "#FF4D6D" : (Theme.outline.a > 0 ? Theme.outline : Theme.onBackground)
             tip: Tr.t(tile.favorite ? "activity.removeFav" : "activity.addFav")
             onClicked: ActivityController.startToggleFavorite(tile.url)
         }

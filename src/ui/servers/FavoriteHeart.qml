@@ -18,10 +18,7 @@ AbstractButton {
     contentItem: MaterialIcon {
         name: heart.favorite ? "favorite" : "favorite_border"
         size: 22
-        // 40 % reads at 2.6:1 on white: kept at rest as drawn, full text colour while pointed
-        // at or focused; the accessible name says what it does.
-        color: heart.favorite ? "#FF4D6D"
-             : Theme.withAlpha(Theme.onSurface, heart.hovered || heart.visualFocus ? 1 : 0.4)
+        color: heart.favorite ? "#FF4D6D" : Theme.withAlpha(Theme.onSurface, 0.4)
     }
     background: Rectangle {
         radius: width / 2
