@@ -42,6 +42,18 @@ OmbrelStatusColors OmbrelStatusColors::lerp(const OmbrelStatusColors *other, dou
             lerpColor(fair, other->fair, t),       lerpColor(onStatus, other->onStatus, t)};
 }
 
+OmbrelInk OmbrelInk::dark() {
+    return {QColor::fromRgba(0xFFFFB38A), QColor::fromRgba(0xFF0F1115), QColor::fromRgba(0xFFFF6B6B),
+            QColor::fromRgba(0xFF0F1115), QColor::fromRgba(0xFFDFFF6D)};
+}
+
+// Peach text on white reads at 2.6:1, red at 2.8:1, white on peach at 2.6:1: each is
+// replaced for text by the same hue, deepened until it reads at 4.5:1 or more.
+OmbrelInk OmbrelInk::light() {
+    return {QColor::fromRgba(0xFFA4501F), QColor::fromRgba(0xFF14171D), QColor::fromRgba(0xFFB3261E),
+            QColor::fromRgba(0xFF14171D), QColor::fromRgba(0xFF4F6B17)};
+}
+
 OmbrelPalette OmbrelTheme::_base(const QColor &pageBackground, bool dark, const OmbrelColorScheme &scheme,
                                  const QColor &secondaryText, const OmbrelStatusColors &status,
                                  const QColor &raisedSurface) {
@@ -68,8 +80,10 @@ OmbrelPalette OmbrelTheme::dark() {
     s.outline = QColor::fromRgba(0xFF2C313B);
     s.background = QColor::fromRgba(0xFF121212);
     s.onBackground = QColor::fromRgba(0xFFFFFFFF);
-    return _base(QColor::fromRgba(0xFF0F1115), true, s, QColor::fromRgba(0xFFB8C0CC),
-                 OmbrelStatusColors::dark(), QColor::fromRgba(0xFF232730));
+    OmbrelPalette p = _base(QColor::fromRgba(0xFF0F1115), true, s, QColor::fromRgba(0xFFB8C0CC),
+                            OmbrelStatusColors::dark(), QColor::fromRgba(0xFF232730));
+    p.ink = OmbrelInk::dark();
+    return p;
 }
 
 OmbrelPalette OmbrelTheme::light() {
@@ -85,6 +99,8 @@ OmbrelPalette OmbrelTheme::light() {
     s.outline = QColor::fromRgba(0xFFD9DEE6);
     s.background = QColor::fromRgba(0xFFFFFFFF);
     s.onBackground = QColor::fromRgba(0xFF000000);
-    return _base(QColor::fromRgba(0xFFF4F6F9), false, s, QColor::fromRgba(0xFF5A6473),
-                 OmbrelStatusColors::light(), QColor::fromRgba(0xFFEDF1F6));
+    OmbrelPalette p = _base(QColor::fromRgba(0xFFF4F6F9), false, s, QColor::fromRgba(0xFF5A6473),
+                            OmbrelStatusColors::light(), QColor::fromRgba(0xFFEDF1F6));
+    p.ink = OmbrelInk::light();
+    return p;
 }

@@ -57,6 +57,23 @@ struct OmbrelColorScheme {
     bool operator==(const OmbrelColorScheme &) const = default;
 };
 
+// The colours text and icons are drawn in where the scheme's own colour would not be read:
+// the scheme's colour wherever it reaches 4.5:1 on the surfaces it sits on (the dark theme),
+// a deeper shade of it where it does not (the light theme's peach, red, lime and white on
+// peach). The scheme's colours stay for fills, strips and other decoration.
+struct OmbrelInk {
+    QColor primary;   // brand-coloured text and icons on surfaces and primary tints
+    QColor onPrimary; // labels on a primary fill
+    QColor error;     // error and "unreachable" texts, on surfaces and red tints
+    QColor onError;   // labels on an error fill (the unread badge)
+    QColor good;      // "good" texts (reachable pings), on surfaces and lime tints
+
+    static OmbrelInk dark();
+    static OmbrelInk light();
+
+    bool operator==(const OmbrelInk &) const = default;
+};
+
 // One complete theme: the scheme plus the colours outside it.
 struct OmbrelPalette {
     OmbrelColorScheme scheme;
@@ -64,6 +81,7 @@ struct OmbrelPalette {
     QColor secondaryText;  // body text, hints
     QColor raisedSurface;  // chips, snack bars, filled text fields
     OmbrelStatusColors status;
+    OmbrelInk ink;
 
     bool isDark() const { return scheme.dark; }
     bool operator==(const OmbrelPalette &) const = default;

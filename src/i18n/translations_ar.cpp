@@ -205,6 +205,14 @@ std::span<const Entry> arabic() {
         {"filter.hint", "تصفية حسب المضيف أو الاسم أو البلد أو البروتوكول"},
         {"filter.clear", "مسح التصفية"},
         {"filter.noMatches", "لا شيء يطابق التصفية"},
+        {"theme.light", "فاتح"},
+        {"theme.dark", "داكن"},
+        {"theme.system", "النظام"},
+        {"card.voteUp", "تصويت إيجابي"},
+        {"card.voteDown", "تصويت سلبي"},
+        {"card.pingAgain", "القياس مرة أخرى"},
+        {"nav.unread", "@count غير مقروءة"},
+        {"common.back", "رجوع"},
         {"menu.label", "الإجراءات"},
 
         // --- keyboard shortcuts sheet ---

@@ -201,6 +201,14 @@ std::span<const Entry> english() {
         {"filter.hint", "Filter by host, name, country or protocol"},
         {"filter.clear", "Clear filter"},
         {"filter.noMatches", "Nothing matches the filter"},
+        {"theme.light", "Light"},
+        {"theme.dark", "Dark"},
+        {"theme.system", "System"},
+        {"card.voteUp", "Vote up"},
+        {"card.voteDown", "Vote down"},
+        {"card.pingAgain", "Measure again"},
+        {"nav.unread", "@count unread"},
+        {"common.back", "Back"},
         {"menu.label", "Actions"},
 
         // --- keyboard shortcuts sheet ---

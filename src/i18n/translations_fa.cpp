@@ -206,6 +206,14 @@ std::span<const Entry> persian() {
         {"filter.hint", "فیلتر بر اساس میزبان، نام، کشور یا پروتکل"},
         {"filter.clear", "پاک کردن فیلتر"},
         {"filter.noMatches", "چیزی با این فیلتر جور نیست"},
+        {"theme.light", "روشن"},
+        {"theme.dark", "تیره"},
+        {"theme.system", "پیش‌فرض سیستم"},
+        {"card.voteUp", "رأی مثبت"},
+        {"card.voteDown", "رأی منفی"},
+        {"card.pingAgain", "اندازه‌گیری دوباره"},
+        {"nav.unread", "@count خوانده‌نشده"},
+        {"common.back", "بازگشت"},
         {"menu.label", "کارها"},
 
         // --- keyboard shortcuts sheet ---

@@ -201,6 +201,14 @@ std::span<const Entry> russian() {
         {"filter.hint", "Фильтр по хосту, имени, стране или протоколу"},
         {"filter.clear", "Очистить фильтр"},
         {"filter.noMatches", "По фильтру ничего не найдено"},
+        {"theme.light", "Светлая"},
+        {"theme.dark", "Тёмная"},
+        {"theme.system", "Системная"},
+        {"card.voteUp", "Голосовать за"},
+        {"card.voteDown", "Голосовать против"},
+        {"card.pingAgain", "Измерить снова"},
+        {"nav.unread", "Непрочитанных: @count"},
+        {"common.back", "Назад"},
         {"menu.label", "Действия"},
 
         // --- keyboard shortcuts sheet ---

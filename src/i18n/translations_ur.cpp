@@ -205,6 +205,14 @@ std::span<const Entry> urdu() {
         {"filter.hint", "ہوسٹ، نام، ملک یا پروٹوکول سے فلٹر کریں"},
         {"filter.clear", "فلٹر صاف کریں"},
         {"filter.noMatches", "فلٹر سے کچھ نہیں ملتا"},
+        {"theme.light", "ہلکا"},
+        {"theme.dark", "گہرا"},
+        {"theme.system", "سسٹم"},
+        {"card.voteUp", "مثبت ووٹ"},
+        {"card.voteDown", "منفی ووٹ"},
+        {"card.pingAgain", "دوبارہ ناپیں"},
+        {"nav.unread", "@count بغیر پڑھے"},
+        {"common.back", "واپس"},
         {"menu.label", "اقدامات"},
 
         // --- keyboard shortcuts sheet ---

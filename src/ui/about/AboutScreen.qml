@@ -58,12 +58,13 @@ PushedPage {
     OmbrelCard {
         id: channelCard
         objectName: "channelCard"
+        Accessible.name: Tr.t("about.channel")
         width: parent.width
         tapAction: () => AppInfo.openChannel()
         RowLayout {
             width: channelCard.availableWidth
             spacing: 12
-            FaIcon { codePoint: 0xF1D8; size: 20; color: Theme.primary }
+            FaIcon { codePoint: 0xF1D8; size: 20; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleMedium"

@@ -5,6 +5,8 @@ import Ombrel
 // One choice of the share sheet: an icon and a label across the sheet's width.
 AbstractButton {
     id: row
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: row.text
 
     property string iconName: ""
     property int faCodePoint: 0
@@ -33,7 +35,7 @@ AbstractButton {
                 visible: row.iconName !== ""
                 name: row.iconName
                 size: 24
-                color: Theme.primary
+                color: Theme.primaryText
             }
             FaIcon {
                 anchors.centerIn: parent
@@ -41,7 +43,7 @@ AbstractButton {
                 codePoint: row.faCodePoint
                 size: 22
                 font.family: "Font Awesome 6 Brands"
-                color: Theme.primary
+                color: Theme.primaryText
             }
         }
         OmbrelText {

@@ -25,8 +25,9 @@ OmbrelCard {
     // The buttons inside take their own clicks; the rest of the card falls through to its tap.
     Component.onCompleted: contentItem.z = 1
 
-    function openContextMenu(x, y) {
-        contextMenu.openAt(x, y)
+    // The Menu key and Shift+F10 come through the window (Main.qml) with fromKeyboard set.
+    function openContextMenu(x, y, fromKeyboard) {
+        contextMenu.openAt(x, y, fromKeyboard === true)
     }
 
     TapHandler {
@@ -35,7 +36,6 @@ OmbrelCard {
         acceptedButtons: Qt.RightButton
         onTapped: tile.openContextMenu(point.position.x, point.position.y)
     }
-    Keys.onMenuPressed: tile.openContextMenu(tile.width / 2, tile.height / 2)
 
     CardContextMenu {
         id: contextMenu

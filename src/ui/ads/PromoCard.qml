@@ -64,7 +64,7 @@ Item {
                 MaterialIcon {
                     name: "local_offer"
                     size: 20
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
                 OmbrelText {
                     Layout.fillWidth: true

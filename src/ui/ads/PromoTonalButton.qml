@@ -5,6 +5,8 @@ import Ombrel
 // The slide's "Learn more": full width, 44 high, primary at 14 % behind a primary label.
 AbstractButton {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     implicitHeight: 44
     hoverEnabled: true
@@ -31,13 +33,13 @@ AbstractButton {
             MaterialIcon {
                 name: "open_in_new"
                 size: 18
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 text: control.text
                 font: control.font
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -44,7 +44,7 @@ PushedPage {
                     name: "rate_review"
                     outlined: true
                     size: 36
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
             }
             Item { width: 1; height: 14 }
@@ -87,6 +87,7 @@ PushedPage {
         minLines: 5
         maxLines: 8
         hint: Tr.t("feedback.messageHint")
+        label: Tr.t("feedback.messageLabel")
         inputMethodHints: Qt.ImhMultiLine
         onTextChanged: form.message = text
         // Follows the form too, which clears itself after a successful send.

@@ -28,7 +28,7 @@ PushedPage {
                     anchors.centerIn: parent
                     name: "group_add"
                     size: 40
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
             }
             Item { width: 1; height: 18 }
@@ -61,6 +61,8 @@ PushedPage {
     OmbrelCard {
         id: telegramCard
         objectName: "telegramCard"
+        Accessible.name: "Telegram"
+        Accessible.description: Tr.t("invite.followUs")
         width: parent.width
         topPadding: 18
         bottomPadding: 18

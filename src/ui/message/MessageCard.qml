@@ -14,6 +14,8 @@ OmbrelCard {
 
     spacing: 16
     tapAction: link !== "" ? () => card.openRequested(card.link) : null
+    Accessible.name: title
+    Accessible.description: body
 
     Column {
         width: card.availableWidth
@@ -32,7 +34,7 @@ OmbrelCard {
                     anchors.centerIn: parent
                     name: "campaign"
                     size: 20
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
             }
             OmbrelText {
@@ -61,14 +63,14 @@ OmbrelCard {
             spacing: 4
             OmbrelText {
                 textStyle: "bodySmall"
-                color: Theme.primary
+                color: Theme.primaryText
                 text: Tr.t("message.open")
                 anchors.verticalCenter: parent.verticalCenter
             }
             MaterialIcon {
                 name: "open_in_new"
                 size: 16
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -127,7 +127,7 @@ Rectangle {
             visible: !indicator.busy
             name: "refresh"
             size: 22
-            color: Theme.primary
+            color: Theme.primaryText
             rotation: Math.min(1, indicator.pulled / screen.pullThreshold) * 270
         }
     }

@@ -33,6 +33,10 @@ OmbrelBottomSheet {
                 readonly property bool current: modelData.code === sheet.currentCode
 
                 objectName: "language_" + modelData.code
+                Accessible.name: modelData.nativeName
+                Accessible.description: modelData.englishName
+                Accessible.checkable: true
+                Accessible.checked: languageRow.current
                 width: parent.width
                 // Rows are the sheet's keyboard stops (a delegate takes no focus by default);
                 // the current language has it on opening, the arrows move between rows.
@@ -85,7 +89,7 @@ OmbrelBottomSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: languageRow.current
                         name: "check_circle"
-                        color: Theme.primary
+                        color: Theme.primaryText
                     }
                 }
             }

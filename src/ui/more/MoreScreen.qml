@@ -156,7 +156,7 @@ Rectangle {
                 width: parent.width
                 text: Tr.t("more.pushNotification")
                 checked: push.enabled
-                onToggled: value => push.enabled = value
+                onSwitched: value => push.enabled = value
             }
             Item { width: 1; height: 10 }
             SettingsRow {

@@ -8,12 +8,10 @@ OmbrelCard {
     id: row
 
     property string iconName
-    property string text
     property string trailingText: ""
     signal tapped()
 
     tapAction: () => row.tapped()
-    Accessible.role: Accessible.Button
     Accessible.name: text
 
     RowLayout {
@@ -23,7 +21,7 @@ OmbrelCard {
         MaterialIcon {
             name: row.iconName
             outlined: true
-            color: Theme.primary
+            color: Theme.primaryText
         }
         OmbrelText {
             Layout.fillWidth: true

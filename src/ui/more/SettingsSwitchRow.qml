@@ -8,12 +8,11 @@ OmbrelCard {
     id: row
 
     property string iconName: "notifications_active"
-    property string text
-    property bool checked: false
-    signal toggled(bool value)
+    signal switched(bool value)
 
-    tapAction: () => row.toggled(!row.checked)
-    Accessible.role: Accessible.CheckBox
+    // `text` and `checked` are the button's own; the owner sets `checked`.
+    tapAction: () => row.switched(!row.checked)
+    Accessible.checkable: true
     Accessible.name: text
     Accessible.checked: checked
     // The buttons inside take their own clicks; the rest of the card falls through to its tap.
@@ -26,7 +25,7 @@ OmbrelCard {
         MaterialIcon {
             name: row.iconName
             outlined: true
-            color: Theme.primary
+            color: Theme.primaryText
         }
         OmbrelText {
             Layout.fillWidth: true
@@ -38,6 +37,7 @@ OmbrelCard {
         OmbrelSwitch {
             id: toggle
             objectName: "switch"
+            Accessible.name: row.text
             padding: 0
             // The card is the one focus stop: Space on it toggles like the switch.
             focusPolicy: Qt.NoFocus
@@ -46,7 +46,7 @@ OmbrelCard {
                 const value = checked
                 // The owner's value stays the truth; it comes back through `checked`.
                 checked = Qt.binding(() => row.checked)
-                row.toggled(value)
+                row.switched(value)
             }
         }
     }

@@ -44,8 +44,9 @@ Item {
                 width: control.segmentWidth
                 height: control.height
                 hoverEnabled: true
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.value
+                Accessible.name: Tr.t("theme." + modelData.value.toLowerCase())
+                Accessible.checkable: true
+                Accessible.checked: segment.checked
                 onClicked: ThemeController.setTheme(modelData.value)
                 Keys.onReturnPressed: segment.clicked()
                 Keys.onEnterPressed: segment.clicked()
@@ -54,6 +55,7 @@ Item {
                 Keys.onRightPressed: control.step(segment.index, segment.mirrored ? -1 : 1)
 
                 OmbrelFocusRing { controlRadius: segment.end ? segment.height / 2 : 4 }
+                OmbrelToolTip { text: segment.Accessible.name; shown: segment.hovered }
 
                 contentItem: MaterialIcon {
                     name: segment.modelData.icon

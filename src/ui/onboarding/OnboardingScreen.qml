@@ -147,7 +147,7 @@ Rectangle {
                                 name: page.modelData.icon
                                 outlined: true
                                 size: 46
-                                color: Theme.primary
+                                color: Theme.primaryText
                             }
                         }
                         Item { width: 1; height: 36 }

@@ -14,12 +14,13 @@ PushedPage {
     OmbrelCard {
         id: policyCard
         objectName: "policyCard"
+        Accessible.name: Tr.t("privacy.readPolicy")
         width: parent.width
         tapAction: () => AppInfo.openPrivacyPolicy()
         RowLayout {
             width: policyCard.availableWidth
             spacing: 12
-            MaterialIcon { name: "policy"; outlined: true; color: Theme.primary }
+            MaterialIcon { name: "policy"; outlined: true; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleMedium"

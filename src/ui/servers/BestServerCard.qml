@@ -20,6 +20,31 @@ Item {
     objectName: "bestServerCard"
     implicitHeight: column.implicitHeight + 32
 
+    // Right-click, the Menu key or Shift+F10 (through the window): the card's actions, and
+    // the best proxy's copy and QR once there is one.
+    function openContextMenu(x, y, fromKeyboard) {
+        contextMenu.openAt(x, y, fromKeyboard === true)
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.openContextMenu(point.position.x, point.position.y)
+    }
+
+    CardContextMenu {
+        id: contextMenu
+        kinds: card.run.running ? ["testing"] : card.run.hasBest ? ["connect", "copy", "qr", "retest"] : ["test"]
+        // After the menu has closed: a run changes the entries, which must not happen
+        // under the entry being triggered.
+        onChosen: kind => Qt.callLater(() => {
+            const handler = card.actionHandler
+            if (kind === "test" || kind === "retest")
+                card.run.run()
+            else if (typeof handler === "function")
+                handler(kind === "connect" ? "launch" : kind, card.run.bestLink)
+        })
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: 18
@@ -42,7 +67,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            MaterialIcon { name: "auto_awesome"; size: 22; color: Theme.primary }
+            MaterialIcon { name: "auto_awesome"; size: 22; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleLarge"
@@ -96,7 +121,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: card.run.bestAddress
-                color: Theme.primary
+                color: Theme.primaryText
                 font.pixelSize: 15
                 font.weight: Font.Bold
                 elide: Text.ElideRight
@@ -111,7 +136,7 @@ Item {
             }
             Metric {
                 iconName: "verified"
-                tint: Theme.primary
+                tint: Theme.primaryText
                 text: card.run.bestStabilityPercent + "%"
             }
         }
@@ -132,7 +157,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         readonly property color tint: runButton.enabled
-                                                      ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.5)
+                                                      ? Theme.onPrimaryText : Theme.withAlpha(Theme.onSurface, 0.5)
                         Spinner {
                             objectName: "runSpinner"
                             visible: card.run.running
@@ -181,7 +206,7 @@ Item {
     // A small spinning arc, 16 × 16 with a stroke of 2.
     component Spinner: Canvas {
         id: spinner
-        property color color: Theme.onPrimary
+        property color color: Theme.onPrimaryText
         readonly property bool spinning: turn.running
         width: 16
         height: 16

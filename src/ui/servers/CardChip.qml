@@ -16,6 +16,15 @@ Rectangle {
     property var tapAction: null
     readonly property bool tappable: typeof tapAction === "function"
 
+    // A tappable chip is a button named by what it shows.
+    Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: chip.text
+    Accessible.onPressAction: {
+        const tap = chip.tapAction
+        if (typeof tap === "function")
+            tap()
+    }
+
     implicitHeight: 28
     implicitWidth: Math.min(maxWidth, row.implicitWidth + 20)
     radius: height / 2

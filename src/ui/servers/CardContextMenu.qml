@@ -7,7 +7,8 @@ import Ombrel
 Menu {
     id: contextMenu
 
-    // Action kinds in order, from "launch", "copy", "qr", "share" and "favorite".
+    // Action kinds in order, from "launch", "copy", "qr", "share" and "favorite", or the
+    // best-server card's "connect", "test", "retest" and "testing" (shown disabled).
     property var kinds: []
     // Whether the item is a favourite now: the entry offers the other state.
     property bool favorite: false
@@ -15,14 +16,22 @@ Menu {
         launch: { icon: "send", key: "common.openInTelegram" },
         copy: { icon: "content_copy", key: "common.copy" },
         qr: { icon: "qr_code_2", key: "common.qr" },
-        share: { icon: "share", key: "common.share" }
+        share: { icon: "share", key: "common.share" },
+        // The best-server card's own actions.
+        connect: { icon: "bolt", key: "best.connect" },
+        test: { icon: "bolt", key: "best.find" },
+        retest: { icon: "refresh", key: "best.retest" },
+        testing: { icon: "hourglass_empty", key: "best.testingShort" }
     })
 
     signal chosen(string kind)
 
     // Opens at an item-local point; the popup keeps itself inside the window's margins.
-    function openAt(x, y) {
+    // Opened from the keyboard, the first entry is current, so arrows and Return work at once.
+    function openAt(x, y, fromKeyboard) {
         contextMenu.popup(x, y)
+        if (fromKeyboard)
+            contextMenu.currentIndex = 0
     }
 
     objectName: "cardContextMenu"
@@ -47,6 +56,7 @@ Menu {
                 ? Tr.t(contextMenu.favorite ? "activity.removeFav" : "activity.addFav")
                 : Tr.t(contextMenu.looks[modelData].key)
             objectName: "menu_" + modelData
+            enabled: modelData !== "testing"
             implicitHeight: 44
             text: label
             Accessible.name: label

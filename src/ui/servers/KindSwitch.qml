@@ -28,6 +28,9 @@ Rectangle {
                 required property int index
                 readonly property bool selected: control.kind === modelData.kind
                 objectName: "segment_" + modelData.kind
+                Accessible.name: Tr.t(modelData.key)
+                Accessible.checkable: true
+                Accessible.checked: segment.selected
                 width: control.width / 2
                 height: control.height
                 hoverEnabled: true
@@ -53,12 +56,12 @@ Rectangle {
                         MaterialIcon {
                             name: segment.modelData.icon
                             size: 18
-                            color: segment.selected ? Theme.onPrimary : Theme.onSurface
+                            color: segment.selected ? Theme.onPrimaryText : Theme.onSurface
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             text: Tr.t(segment.modelData.key)
-                            color: segment.selected ? Theme.onPrimary : Theme.onSurface
+                            color: segment.selected ? Theme.onPrimaryText : Theme.onSurface
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
                             font.weight: segment.selected ? Font.Bold : Font.Medium

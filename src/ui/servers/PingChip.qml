@@ -19,8 +19,9 @@ CardChip {
         default: return Tr.t("card.pinging")
         }
     }
-    tint: logic.pingState === CardState.Reachable ? Theme.lime
+    tint: logic.pingState === CardState.Reachable ? Theme.goodText
         : (logic.pingState === CardState.Unreachable || logic.pingState === CardState.Failed)
-          ? Theme.red : Theme.withAlpha(Theme.onSurface, 0.6)
+          ? Theme.errorText : Theme.withAlpha(Theme.onSurface, 0.6)
     tapAction: function() { ping.logic.measure() }
+    Accessible.description: Tr.t("card.pingAgain")
 }

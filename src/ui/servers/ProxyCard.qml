@@ -46,8 +46,9 @@ CardFrame {
 
     Component.onCompleted: card.logic.start()
 
-    function openContextMenu(x, y) {
-        contextMenu.openAt(x, y)
+    // The Menu key and Shift+F10 come through the window (Main.qml) with fromKeyboard set.
+    function openContextMenu(x, y, fromKeyboard) {
+        contextMenu.openAt(x, y, fromKeyboard === true)
     }
 
     TapHandler {
@@ -56,7 +57,6 @@ CardFrame {
         acceptedButtons: Qt.RightButton
         onTapped: card.openContextMenu(point.position.x, point.position.y)
     }
-    Keys.onMenuPressed: card.openContextMenu(card.width / 2, card.height / 2)
 
     CardContextMenu {
         id: contextMenu
@@ -91,7 +91,7 @@ CardFrame {
                         objectName: "address"
                         Layout.fillWidth: true
                         text: card.logic.displayAddress
-                        color: Theme.primary
+                        color: Theme.primaryText
                         font.pixelSize: 18
                         font.weight: Font.Bold
                         elide: Text.ElideRight
@@ -165,12 +165,12 @@ CardFrame {
                             codePoint: 0xF2C6
                             font.family: "Font Awesome 6 Brands"
                             size: 18
-                            color: Theme.onPrimary
+                            color: Theme.onPrimaryText
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             text: Tr.t("common.openInTelegram")
-                            color: Theme.onPrimary
+                            color: Theme.onPrimaryText
                             font.pixelSize: 15
                             font.weight: Font.Bold
                             anchors.verticalCenter: parent.verticalCenter

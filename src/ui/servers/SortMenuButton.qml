@@ -21,6 +21,7 @@ AbstractButton {
     implicitHeight: 44
     hoverEnabled: true
     Accessible.name: Tr.t("sort.label")
+    Accessible.description: Tr.t(button.orders[button.current].key)
 
     contentItem: MaterialIcon {
         name: button.orders[button.current].icon
@@ -65,6 +66,9 @@ AbstractButton {
             MenuItem {
                 required property var modelData
                 objectName: "sort_" + modelData.value
+                Accessible.name: Tr.t(modelData.key)
+                Accessible.checkable: true
+                Accessible.checked: modelData.value === button.current
                 implicitHeight: 44
                 contentItem: Row {
                     spacing: 12
@@ -85,7 +89,7 @@ AbstractButton {
                     MaterialIcon {
                         name: "check"
                         size: 18
-                        color: Theme.primary
+                        color: Theme.primaryText
                         opacity: modelData.value === button.current ? 1 : 0
                         anchors.verticalCenter: parent.verticalCenter
                     }

@@ -5,6 +5,8 @@ import Ombrel
 // A tonal button with an icon and a one-line label scaled down to fit, at least 46 high.
 AbstractButton {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     property string iconName: ""
 
@@ -21,12 +23,12 @@ AbstractButton {
             MaterialIcon {
                 name: control.iconName
                 size: 18
-                color: Theme.primary
+                color: Theme.primaryText
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 text: control.text
-                color: Theme.primary
+                color: Theme.primaryText
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 anchors.verticalCenter: parent.verticalCenter

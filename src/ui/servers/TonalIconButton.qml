@@ -18,7 +18,7 @@ AbstractButton {
     contentItem: MaterialIcon {
         name: control.iconName
         size: 20
-        color: control.enabled ? Theme.primary : Theme.withAlpha(Theme.onSurface, 0.38)
+        color: control.enabled ? Theme.primaryText : Theme.withAlpha(Theme.onSurface, 0.38)
     }
     background: Rectangle {
         radius: 14

@@ -21,7 +21,7 @@ Rectangle {
         id: row
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
         spacing: 10
-        MaterialIcon { name: "system_update"; size: 22; color: Theme.primary }
+        MaterialIcon { name: "system_update"; size: 22; color: Theme.primaryText }
         OmbrelText {
             objectName: "updateText"
             Layout.fillWidth: true

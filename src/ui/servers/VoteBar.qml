@@ -15,6 +15,7 @@ Row {
         AbstractButton {
             required property var modelData
             objectName: "vote_" + modelData.vote
+            Accessible.name: Tr.t(modelData.vote === "plus" ? "card.voteUp" : "card.voteDown")
             implicitWidth: 34
             implicitHeight: 34
             hoverEnabled: true
@@ -34,6 +35,7 @@ Row {
             onClicked: bar.logic.vote(modelData.vote)
 
             OmbrelFocusRing { controlRadius: 17 }
+            OmbrelToolTip { text: parent.Accessible.name; shown: parent.hovered }
         }
     }
 }

@@ -24,7 +24,7 @@ ApplicationWindow {
         button: Theme.raisedSurface
         buttonText: Theme.onSurface
         highlight: Theme.primary
-        highlightedText: Theme.onPrimary
+        highlightedText: Theme.onPrimaryText
         placeholderText: Theme.secondaryText
     }
 
@@ -53,6 +53,68 @@ ApplicationWindow {
                 onActivated: window.currentScreen.go(tabKey.index)
             }
         }
+    }
+
+    // The Menu key and Shift+F10 open the context menu of the card that holds the focus or,
+    // with no card focused, of the first card drawn on the screen shown.
+    Shortcut {
+        sequences: ["Menu", "Shift+F10"]
+        enabled: !!window.currentScreen
+        onActivated: {
+            const card = window._menuCardOf(window.activeFocusItem)
+                         || window._firstDrawnCard(window.currentScreen)
+            if (card)
+                card.openContextMenu(card.width / 2, Math.min(card.height / 2, 60), true)
+        }
+    }
+    function _menuCardOf(item) {
+        for (let it = item; it; it = it.parent)
+            if (typeof it.openContextMenu === "function")
+                return it
+        return null
+    }
+    // The part of an item drawn in the window: its rectangle cut by every clipping parent.
+    function _drawnRect(item) {
+        const r = item.mapToItem(null, 0, 0, item.width, item.height)
+        let left = Math.max(0, r.x), top = Math.max(0, r.y)
+        let right = Math.min(window.width, r.x + r.width), bottom = Math.min(window.height, r.y + r.height)
+        for (let p = item.parent; p; p = p.parent) {
+            if (!p.clip)
+                continue
+            const c = p.mapToItem(null, 0, 0, p.width, p.height)
+            left = Math.max(left, c.x)
+            top = Math.max(top, c.y)
+            right = Math.min(right, c.x + c.width)
+            bottom = Math.min(bottom, c.y + c.height)
+        }
+        return { left: left, top: top, width: right - left, height: bottom - top }
+    }
+    // In reading order: the highest card at least half drawn (or filling the view), then
+    // the one at the reading start.
+    function _firstDrawnCard(root) {
+        let best = null
+        let bestRect = null
+        const visit = item => {
+            if (!item.visible || item.opacity <= 0)
+                return
+            if (typeof item.openContextMenu === "function") {
+                const r = window._drawnRect(item)
+                if (r.width > 0 && r.height >= Math.min(item.height, window.height) / 2) {
+                    const start = Tr.rtl ? -(r.left + r.width) : r.left
+                    const bestStart = bestRect ? (Tr.rtl ? -(bestRect.left + bestRect.width) : bestRect.left) : 0
+                    if (!bestRect || r.top < bestRect.top - 1 || (Math.abs(r.top - bestRect.top) <= 1 && start < bestStart)) {
+                        best = item
+                        bestRect = r
+                    }
+                }
+                return
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                visit(item.children[i])
+        }
+        if (root)
+            visit(root)
+        return best
     }
 
     Shortcut {

@@ -14,6 +14,9 @@ AbstractButton {
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
+    Accessible.name: Tr.t(navItem.tab.labelKey)
+    Accessible.description: navItem.badgeShown ? Tr.t("nav.unread", { count: Tr.digits(navItem.badgeCount) }) : ""
+    Accessible.selected: navItem.selected
 
     contentItem: Item {
         Rectangle {
@@ -53,7 +56,7 @@ AbstractButton {
                     objectName: "badgeText"
                     anchors.centerIn: parent
                     text: Tr.digits(navItem.badgeCount)
-                    color: Theme.onError
+                    color: Theme.onErrorText
                     font.pixelSize: 11
                     font.weight: Font.Medium
                 }

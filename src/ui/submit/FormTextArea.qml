@@ -10,6 +10,8 @@ Rectangle {
 
     property alias text: area.text
     property string hint: ""
+    // The caption shown above the field, for screen readers.
+    property string label: ""
     property string leadingIcon: ""
     property string trailingIcon: ""
     property color trailingColor: Theme.onSurface
@@ -30,7 +32,7 @@ Rectangle {
     radius: 12
     color: Theme.raisedSurface
     border.width: area.activeFocus ? 1.5 : 1
-    border.color: area.activeFocus ? Theme.primary : Theme.outline
+    border.color: area.activeFocus ? Theme.primaryText : Theme.outline
 
     FontMetrics { id: metrics; font: area.font }
 
@@ -57,6 +59,8 @@ Rectangle {
 
             TextArea {
                 id: area
+                Accessible.name: field.label !== "" ? field.label : field.hint
+                Accessible.description: field.label !== "" ? field.hint : ""
                 objectName: "textArea"
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 15

@@ -72,6 +72,7 @@ PushedPage {
         minLines: 1
         maxLines: 3
         hint: Tr.t("proxy.linkHint")
+        label: Tr.t("proxy.linkLabel")
         leadingIcon: "link"
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhMultiLine | Qt.ImhUrlCharactersOnly
         onTextChanged: form.link = text

@@ -6,6 +6,8 @@ import Ombrel
 // Callers give it the available width.
 Button {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     property string iconName: ""
     // The icon points along the reading direction (send, next): drawn mirrored right to left.
@@ -41,7 +43,7 @@ Button {
                 id: label
                 text: control.text
                 font: control.font
-                color: control.enabled ? Theme.onPrimary : Theme.withAlpha(Theme.onSurface, 0.38)
+                color: control.enabled ? Theme.onPrimaryText : Theme.withAlpha(Theme.onSurface, 0.38)
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

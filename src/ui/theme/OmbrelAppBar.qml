@@ -23,8 +23,10 @@ Rectangle {
         spacing: 4
 
         TextButton {
+            id: backButton
             objectName: "backButton"
             visible: bar.showBack
+            Accessible.name: Tr.t("common.back")
             textColor: Theme.onSurface
             implicitWidth: 48
             implicitHeight: 48
@@ -33,6 +35,7 @@ Rectangle {
                 color: Theme.onSurface
             }
             onClicked: bar.backClicked()
+            OmbrelToolTip { text: backButton.Accessible.name; shown: backButton.hovered }
         }
         OmbrelText {
             Layout.fillWidth: true

@@ -4,7 +4,9 @@ import Ombrel
 
 // A rounded panel in the surface colour with a faint outline. With a tap action the
 // whole panel reacts to clicks and shows a press highlight clipped to its shape.
-Control {
+// A button underneath: Qt 6.4 gives a control the accessible role of its C++ type and
+// ignores a role set in QML, so only a button type reads as a button to a screen reader.
+AbstractButton {
     id: card
 
     // A function to run on tap; the card is inert without one.
@@ -15,7 +17,9 @@ Control {
     // The inner spacing around the child.
     padding: 16
     hoverEnabled: tappable
-    activeFocusOnTab: tappable
+    focusPolicy: tappable ? Qt.TabFocus : Qt.NoFocus
+    // An inert card is only a panel: screen readers go straight to what it holds.
+    Accessible.ignored: !tappable
 
     contentItem: Item {
         id: holder
@@ -40,6 +44,12 @@ Control {
             target: card
             controlRadius: 18
         }
+    }
+
+    Accessible.onPressAction: {
+        const tap = card.tapAction
+        if (typeof tap === "function")
+            tap()
     }
 
     MouseArea {

@@ -6,6 +6,8 @@ import Ombrel
 // checkable chip shows its checked state in the secondary colour.
 AbstractButton {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     implicitHeight: 32
     implicitWidth: label.implicitWidth + 24

@@ -25,7 +25,7 @@ Rectangle {
     z: 100
     color: "transparent"
     border.width: 2
-    border.color: Theme.primary
+    border.color: Theme.primaryText
     antialiasing: true
     visible: !!target && (target.visualFocus === true || (target.visualFocus === undefined && target.activeFocus === true))
 

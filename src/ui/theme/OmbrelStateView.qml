@@ -33,7 +33,7 @@ Item {
                 name: view.iconName
                 outlined: view.iconOutlined
                 size: 32
-                color: Theme.primary
+                color: Theme.primaryText
             }
         }
         Item { width: 1; height: 20 }

@@ -25,6 +25,10 @@ TextField {
     // The hint shows only while the label sits above (or there is no label).
     placeholderText: ""
     property string hint: ""
+    // Screen readers hear the label, and the hint as the description (the hint alone
+    // when there is no label).
+    Accessible.name: label !== "" ? label : hint
+    Accessible.description: label !== "" ? hint : ""
 
     // TextField has no availableWidth: both texts span the room between the paddings, so
     // their alignment can put them at the reading start.
@@ -51,7 +55,7 @@ TextField {
         horizontalAlignment: Text.AlignLeft
         y: control._floating ? 8 : (control.height - height) / 2
         font.pixelSize: control._floating ? 12 : 15
-        color: control.activeFocus ? Theme.primary : Theme.secondaryText
+        color: control.activeFocus ? Theme.primaryText : Theme.secondaryText
         Behavior on y { NumberAnimation { duration: 120 } }
         Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
     }
@@ -60,6 +64,6 @@ TextField {
         radius: 12
         color: Theme.raisedSurface
         border.width: control.activeFocus ? 1.5 : control.enabled ? 1 : 0
-        border.color: control.activeFocus ? Theme.primary : Theme.outline
+        border.color: control.activeFocus ? Theme.primaryText : Theme.outline
     }
 }

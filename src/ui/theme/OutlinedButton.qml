@@ -5,6 +5,8 @@ import Ombrel
 // The theme's outlined button: on-surface label, outline border, radius 14.
 Button {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
     implicitHeight: 40
     implicitWidth: Math.max(64, label.implicitWidth + 48)

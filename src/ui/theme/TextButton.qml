@@ -5,8 +5,10 @@ import Ombrel
 // The theme's text button: a flat label in the primary colour.
 Button {
     id: control
+    // Named by its label also when a screen reader connects after it was made.
+    Accessible.name: control.text
 
-    property color textColor: Theme.primary
+    property color textColor: Theme.primaryText
 
     implicitHeight: 40
     implicitWidth: Math.max(48, label.implicitWidth + 24)

@@ -62,6 +62,12 @@ class ThemeState : public QObject {
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY changed)
     Q_PROPERTY(QColor raisedSurface READ raisedSurface NOTIFY changed)
     Q_PROPERTY(StatusColorsObject *status READ status CONSTANT)
+    // Text and icons in the brand and status colours (see OmbrelInk).
+    Q_PROPERTY(QColor primaryText READ primaryText NOTIFY changed)
+    Q_PROPERTY(QColor onPrimaryText READ onPrimaryText NOTIFY changed)
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QColor onErrorText READ onErrorText NOTIFY changed)
+    Q_PROPERTY(QColor goodText READ goodText NOTIFY changed)
 
     // Brand colours: lime follows the theme, the others are fixed.
     Q_PROPERTY(QColor lime READ lime NOTIFY changed)
@@ -102,6 +108,11 @@ public:
     QColor secondaryText() const { return m_palette.secondaryText; }
     QColor raisedSurface() const { return m_palette.raisedSurface; }
     StatusColorsObject *status() { return &m_status; }
+    QColor primaryText() const { return m_palette.ink.primary; }
+    QColor onPrimaryText() const { return m_palette.ink.onPrimary; }
+    QColor errorText() const { return m_palette.ink.error; }
+    QColor onErrorText() const { return m_palette.ink.onError; }
+    QColor goodText() const { return m_palette.ink.good; }
 
     QColor lime() const;
     QColor peach() const { return QColor::fromRgba(OmbrelBrand::peach); }

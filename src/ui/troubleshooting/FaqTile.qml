@@ -11,8 +11,8 @@ OmbrelCard {
 
     spacing: 16
     tapAction: () => tile.expanded = !tile.expanded
-    Accessible.role: Accessible.Button
     Accessible.name: question
+    Accessible.description: expanded ? answer : ""
 
     Column {
         width: tile.availableWidth

@@ -79,12 +79,13 @@ PushedPage {
     OmbrelCard {
         id: helpCard
         objectName: "telegramHelp"
+        Accessible.name: Tr.t("troubleshooting.openTelegramHelp")
         width: parent.width
         tapAction: () => AppInfo.openTelegramHelp()
         RowLayout {
             width: helpCard.availableWidth
             spacing: 12
-            MaterialIcon { name: "help_outline"; color: Theme.primary }
+            MaterialIcon { name: "help_outline"; color: Theme.primaryText }
             OmbrelText {
                 Layout.fillWidth: true
                 textStyle: "titleMedium"

@@ -48,8 +48,9 @@ CardFrame {
 
     Component.onCompleted: card.logic.start()
 
-    function openContextMenu(x, y) {
-        contextMenu.openAt(x, y)
+    // The Menu key and Shift+F10 come through the window (Main.qml) with fromKeyboard set.
+    function openContextMenu(x, y, fromKeyboard) {
+        contextMenu.openAt(x, y, fromKeyboard === true)
     }
 
     TapHandler {
@@ -58,7 +59,6 @@ CardFrame {
         acceptedButtons: Qt.RightButton
         onTapped: card.openContextMenu(point.position.x, point.position.y)
     }
-    Keys.onMenuPressed: card.openContextMenu(card.width / 2, card.height / 2)
 
     CardContextMenu {
         id: contextMenu
@@ -102,7 +102,7 @@ CardFrame {
                             width: parent.half
                             anchors.verticalCenter: parent.verticalCenter
                             text: card.typeLabel
-                            color: Theme.primary
+                            color: Theme.primaryText
                             font.pixelSize: 18
                             font.weight: Font.Bold
                             elide: Text.ElideRight
@@ -123,7 +123,7 @@ CardFrame {
                                 anchors.centerIn: parent
                                 width: parent.width - 16
                                 text: card.badgeLabel
-                                color: Theme.primary
+                                color: Theme.primaryText
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
                                 font.letterSpacing: 0.4

@@ -29,7 +29,7 @@ PushedPage {
             anchors.centerIn: parent
             name: "public"
             size: 32
-            color: Theme.primary
+            color: Theme.primaryText
         }
     }
     OmbrelText {
