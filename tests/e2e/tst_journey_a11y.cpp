@@ -4,9 +4,9 @@
 // (button, check box, radio, tab, list item, menu item, text field, slider…) has a role and
 // a name, the name is in the interface's language, and no control that takes the keyboard
 // focus is missing from the tree.
+#include "fake_platform.h"
 #include "i18n/app_translations.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QAccessible>

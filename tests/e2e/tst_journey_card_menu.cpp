@@ -3,8 +3,8 @@
 // at the top of the list, which has a menu of its own. Each menu is drawn inside the window
 // and an entry chosen in it works; twice per start, in English and Persian.
 #include "controllers/proxy_controller.h"
+#include "fake_platform.h"
 #include "journey.h"
-#include "platform/fake_platform.h"
 #include "ui_setup.h"
 
 #include <QQuickItem>

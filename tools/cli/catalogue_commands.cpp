@@ -6,6 +6,7 @@
 #include "catalogue/proxy.h"
 #include "catalogue/v2ray_config.h"
 #include "client/api_exception.h"
+#include "client/pages.h"
 #include "controllers/best_server_run.h"
 #include "controllers/boot_controller.h"
 #include "controllers/proxy_controller.h"
