@@ -46,7 +46,6 @@ OmbrelBottomSheet {
                 Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                Accessible.name: modelData.nativeName
                 leftPadding: 0
                 rightPadding: 0
                 topPadding: 10
