@@ -19,11 +19,7 @@ Rectangle {
     // A tappable chip is a button named by what it shows.
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: chip.text
-    Accessible.onPressAction: {
-        const tap = chip.tapAction
-        if (typeof tap === "function")
-            tap()
-    }
+    Accessible.onPressAction: activate()
 
     implicitHeight: 28
     implicitWidth: Math.min(maxWidth, row.implicitWidth + 20)
@@ -62,12 +58,10 @@ Rectangle {
         }
     }
 
-    // A tappable chip is a button for the keyboard and screen readers as well. Only Tab
-    // gives it the focus (a click does not), so its focus is always the keyboard's.
+    // A tappable chip is a stop for the keyboard as well. Only Tab gives it the focus (a
+    // click does not), so its focus is always the keyboard's.
     readonly property bool visualFocus: activeFocus
     activeFocusOnTab: tappable
-    Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
-    Accessible.name: text
     Keys.onReturnPressed: activate()
     Keys.onEnterPressed: activate()
     Keys.onSpacePressed: activate()
