@@ -53,11 +53,6 @@ void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
                 collectObjects(child, name, out);
 }
 
-QQuickItem *panelOf(QObject *menu) {
-    auto *content = menu ? menu->property("contentItem").value<QQuickItem *>() : nullptr;
-    return content ? content->parentItem() : nullptr;
-}
-
 // The card menu that is open with its panel drawn, else null.
 QObject *openMenu(const JourneyApp &app) {
     QList<QObject *> all;
