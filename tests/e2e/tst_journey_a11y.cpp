@@ -147,22 +147,9 @@ QQuickItem *rootOf(const JourneyApp &app) {
     return content->parentItem() ? content->parentItem() : content;
 }
 
-void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
-    if (!in)
-        return;
-    if (in->objectName() == name && !out.contains(in))
-        out.append(in);
-    for (QObject *child : in->children())
-        collectObjects(child, name, out);
-    if (auto *item = qobject_cast<QQuickItem *>(in))
-        for (QQuickItem *child : item->childItems())
-            if (child->parent() != in)
-                collectObjects(child, name, out);
-}
-
 QObject *openPopup(const JourneyApp &app, const QString &name) {
     QList<QObject *> all;
-    collectObjects(rootOf(app), name, all);
+    all += objectsNamed(rootOf(app), name);
     for (QObject *object : all)
         if (object->inherits("QQuickPopup") && object->property("opened").toBool())
             return object;
@@ -294,7 +281,7 @@ private Q_SLOTS:
                        [&] { app.click(waitShown(app, QStringLiteral("clearAction"))); });
         QVERIFY(clear);
         QList<QObject *> buttons;
-        collectObjects(clear, QStringLiteral("clearButton"), buttons);
+        buttons += objectsNamed(clear, QStringLiteral("clearButton"));
         QVERIFY(!buttons.isEmpty());
         app.click(qobject_cast<QQuickItem *>(buttons.first()));
         QTRY_VERIFY(noPopupOpen(app, QStringLiteral("clearDialog")));

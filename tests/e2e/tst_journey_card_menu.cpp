@@ -40,25 +40,12 @@ QQuickItem *ancestorNamed(QQuickItem *item, const QString &name) {
     return nullptr;
 }
 
-void collectObjects(QObject *in, const QString &name, QList<QObject *> &out) {
-    if (!in)
-        return;
-    if (in->objectName() == name && !out.contains(in))
-        out.append(in);
-    for (QObject *child : in->children())
-        collectObjects(child, name, out);
-    if (auto *item = qobject_cast<QQuickItem *>(in))
-        for (QQuickItem *child : item->childItems())
-            if (child->parent() != in)
-                collectObjects(child, name, out);
-}
-
 // The card menu that is open with its panel drawn, else null.
 QObject *openMenu(const JourneyApp &app) {
     QList<QObject *> all;
     QQuickItem *content = app.window()->contentItem();
-    collectObjects(content->parentItem() ? content->parentItem() : content, QStringLiteral("cardContextMenu"),
-                   all);
+    all += objectsNamed(content->parentItem() ? content->parentItem() : content,
+                        QStringLiteral("cardContextMenu"));
     for (QObject *menu : all)
         if (menu->property("opened").toBool() && panelOf(menu) && panelOf(menu)->isVisible())
             return menu;
@@ -71,7 +58,7 @@ QQuickItem *ownerOf(QObject *menu) {
 
 QQuickItem *entryOf(QObject *menu, const QString &kind) {
     QList<QObject *> all;
-    collectObjects(panelOf(menu), QStringLiteral("menu_") + kind, all);
+    all += objectsNamed(panelOf(menu), QStringLiteral("menu_") + kind);
     for (QObject *o : all)
         if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible())
             return item;

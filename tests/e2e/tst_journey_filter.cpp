@@ -77,19 +77,35 @@ QQuickItem *menuEntry(QObject *menu, const QString &kind) {
     return nullptr;
 }
 
-// The first card of this name drawn whole in the window.
+// Whether the band across a card's middle, where the test clicks it, is shown: inside the
+// viewport of the list it scrolls in and inside the window. (A card taller than half the
+// viewport may never be shown whole, wherever the list stops.)
+bool middleShown(const JourneyApp &app, QQuickItem *card) {
+    const QRectF r = JourneyApp::sceneRect(card);
+    const QRectF band(r.left(), r.center().y() - 24, r.width(), 48);
+    QRectF view(QPointF(0, 0), QSizeF(app.window()->width(), app.window()->height()));
+    for (QQuickItem *up = card->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable")) {
+            view = view.intersected(JourneyApp::sceneRect(up));
+            break;
+        }
+    return view.contains(band);
+}
+
+// The first card of this name drawn with its middle shown and still a row of its list.
 QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
     for (QQuickItem *card : app.findAll(name)) {
         auto *model = card->property("model").value<QObject *>();
-        if (app.drawn(card) && app.insideWindow(card) && (!model || model->property("index").toInt() >= 0))
+        if (app.drawn(card) && middleShown(app, card) && (!model || model->property("index").toInt() >= 0))
             return card;
     }
     return nullptr;
 }
 
-// A drawn card that stays put (cards move while the list sorts itself by fresh probes, which
-// takes a while on a loaded machine).
-QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
+// Right-clicks shown cards of this name until one opens its menu; gives the menu and the card
+// it belongs to. Cards may move between being found and being clicked while fresh probes
+// re-sort the list, so the card is the menu's own, not the one aimed at.
+std::pair<QObject *, QQuickItem *> openCardMenu(const JourneyApp &app, const QString &name) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 45000) {
@@ -98,16 +114,16 @@ QQuickItem *settledCard(const JourneyApp &app, const QString &name) {
             QTest::qWait(200);
             continue;
         }
-        // The same card, still drawn whole and still a row of the list, at the same place.
-        const auto stillDrawn = [&]() -> QQuickItem * {
-            auto *model = card->property("model").value<QObject *>();
-            const bool row = !model || model->property("index").toInt() >= 0;
-            return app.drawn(card) && app.insideWindow(card) && row ? card : nullptr;
-        };
-        if (JourneyApp::staysPut(card, stillDrawn))
-            return card;
+        app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
+        QObject *menu = nullptr;
+        if (!QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 2000))
+            continue;
+        for (auto *up = menu->property("parent").value<QQuickItem *>(); up; up = up->parentItem())
+            if (up->objectName() == name)
+                return {menu, up};
+        return {menu, nullptr};
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
 } // namespace
@@ -247,13 +263,11 @@ private Q_SLOTS:
 
         for (int round = 0; round < 2; ++round) {
             const int writes = int(m_home->platform().clipboard->writes.size());
-            card = settledCard(app, QStringLiteral("proxyCard"));
-            QVERIFY(card);
-            const QString link = card->property("link").toString();
+            const auto [menu, owner] = openCardMenu(app, QStringLiteral("proxyCard"));
+            QVERIFY(menu);
+            QVERIFY(owner);
+            const QString link = owner->property("link").toString();
             QVERIFY(link.startsWith(QStringLiteral("tg://proxy")));
-            app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
-            QObject *menu = nullptr;
-            QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
             QQuickItem *copy = menuEntry(menu, QStringLiteral("copy"));
             QVERIFY(copy);
             QVERIFY(JourneyApp::inside(copy, panelOf(menu)));
@@ -273,11 +287,8 @@ private Q_SLOTS:
         }
 
         // Favourite from the menu, then the favourites tab's row menu copies the link.
-        card = settledCard(app, QStringLiteral("proxyCard"));
-        QVERIFY(card);
-        app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
-        QObject *menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = openMenu(app)) != nullptr; }, 3000));
+        QObject *menu = openCardMenu(app, QStringLiteral("proxyCard")).first;
+        QVERIFY(menu);
         QQuickItem *fav = menuEntry(menu, QStringLiteral("favorite"));
         QVERIFY(fav);
         app.click(fav);

@@ -19,16 +19,6 @@ Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
 
 namespace {
 
-QQuickItem *ringOf(QQuickItem *control) {
-    for (QQuickItem *child : control->childItems()) {
-        if (child->objectName() == QLatin1String("focusRing") && child->isVisible())
-            return child;
-        if (QQuickItem *hit = ringOf(child))
-            return hit;
-    }
-    return nullptr;
-}
-
 QString describe(const QQuickItem *item) {
     if (!item)
         return QStringLiteral("nothing");
@@ -42,7 +32,7 @@ QString ringFault(const JourneyApp &app) {
     // Text fields show focus with their own caret and border.
     if (control && control->inherits("QQuickTextInput"))
         return {};
-    QQuickItem *ring = control ? ringOf(control) : nullptr;
+    QQuickItem *ring = control ? focusRingOf(control) : nullptr;
     if (!ring)
         return QStringLiteral("no focus ring on %1").arg(describe(control));
     if (!app.insideWindow(ring))

@@ -39,23 +39,13 @@ bool tabTo(const JourneyApp &app, const QString &name, bool backwards = false) {
     return false;
 }
 
-QQuickItem *ringOf(QQuickItem *control) {
-    for (QQuickItem *child : control->childItems()) {
-        if (child->objectName() == QLatin1String("focusRing") && child->isVisible())
-            return child;
-        if (QQuickItem *hit = ringOf(child))
-            return hit;
-    }
-    return nullptr;
-}
-
 // The ring around the focused control is drawn inside the window in the theme's colour:
 // sampled on its top edge, mid-way along, in a fresh frame.
 QString ringFault; // why the last ringDrawn() failed
 
 bool ringDrawn(const JourneyApp &app) {
     QQuickItem *control = focused(app);
-    QQuickItem *ring = control ? ringOf(control) : nullptr;
+    QQuickItem *ring = control ? focusRingOf(control) : nullptr;
     if (!ring || !app.insideWindow(ring)) {
         ringFault = QStringLiteral("no focus ring in the window around \"%1\"").arg(focusedName(app));
         return false;

@@ -140,6 +140,16 @@ QList<QObject *> objectsNamed(QObject *root, const QString &name) {
     return out;
 }
 
+QQuickItem *focusRingOf(QQuickItem *control) {
+    for (QQuickItem *child : control->childItems()) {
+        if (child->objectName() == QLatin1String("focusRing") && child->isVisible())
+            return child;
+        if (QQuickItem *hit = focusRingOf(child))
+            return hit;
+    }
+    return nullptr;
+}
+
 QQuickItem *panelOf(QObject *popup) {
     auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
     return content ? content->parentItem() : nullptr;

@@ -173,5 +173,8 @@ QList<QObject *> objectsNamed(QObject *root, const QString &name);
 // What a popup draws: its panel (Qt 6.4 has no popupItem property).
 QQuickItem *panelOf(QObject *popup);
 
+// The focus ring drawn for `control` (a visible "focusRing" among its descendants), or null.
+QQuickItem *focusRingOf(QQuickItem *control);
+
 // Two colours as a person would tell them apart: every channel within `tolerance`.
 bool sameColour(const QColor &a, const QColor &b, int tolerance = 6);
