@@ -2,16 +2,41 @@ import QtQuick
 
 // Scrolls a Flickable (a page, a list) so that a control inside it that takes the keyboard
 // focus is drawn whole: Tab may land on a row below the fold or on a row the list made
-// ahead of the viewport.
+// ahead of the viewport. The row keeps being followed while it holds the focus, so a list
+// that re-sorts itself (fresh probes) does not carry the focus out of sight.
 Item {
     id: reveal
 
     required property Flickable flickable
     property real margin: 8
+    // The focused control and its row (the child of the content item that moves).
+    property Item followed: null
+    property Item followedRow: null
 
     function revealIfKeyboard(item) {
-        if (item && item.activeFocus && item["visualFocus"] === true)
+        if (item && item.activeFocus && item["visualFocus"] === true) {
             show(item)
+            followed = item
+            followedRow = rowOf(item)
+        } else {
+            followed = null
+            followedRow = null
+        }
+    }
+
+    function rowOf(item) {
+        let up = item
+        while (up && up.parent !== flickable.contentItem)
+            up = up.parent
+        return up
+    }
+
+    Connections {
+        target: reveal.followedRow
+        function onYChanged() {
+            if (reveal.followed && reveal.followed.activeFocus)
+                reveal.show(reveal.followed)
+        }
     }
 
     function show(item) {
