@@ -102,7 +102,7 @@ QQuickItem *drawnCard(const JourneyApp &app, const QString &name) {
     return nullptr;
 }
 
-// Right-clicks shown cards of this name until one opens its menu; gives the menu and the card
+// Right-clicks shown cards of this name (proxy cards) until one opens its menu; gives the menu and the card
 // it belongs to. Cards may move between being found and being clicked while fresh probes
 // re-sort the list, so the card is the menu's own, not the one aimed at.
 std::pair<QObject *, QQuickItem *> openCardMenu(const JourneyApp &app, const QString &name) {
@@ -111,7 +111,11 @@ std::pair<QObject *, QQuickItem *> openCardMenu(const JourneyApp &app, const QSt
     while (waited.elapsed() < 45000) {
         QQuickItem *card = drawnCard(app, name);
         if (!card) {
-            QTest::qWait(200);
+            // Something shown late above the list (the update banner) can push every card's
+            // middle out of its viewport: scroll on to the next one.
+            if (QQuickItem *list = app.find(QStringLiteral("proxyList")))
+                app.wheel(list, 1);
+            QTest::qWait(300);
             continue;
         }
         app.rightClick(card, QPointF(card->width() - 12, card->height() / 2));
