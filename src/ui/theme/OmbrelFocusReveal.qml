@@ -3,7 +3,8 @@ import QtQuick
 // Scrolls a Flickable (a page, a list) so that a control inside it that takes the keyboard
 // focus is drawn whole: Tab may land on a row below the fold or on a row the list made
 // ahead of the viewport. The row keeps being followed while it holds the focus, so a list
-// that re-sorts itself (fresh probes) does not carry the focus out of sight.
+// that re-sorts itself (fresh probes) or a view that shrinks does not carry the focus out
+// of sight.
 Item {
     id: reveal
 
@@ -34,6 +35,14 @@ Item {
     Connections {
         target: reveal.followedRow
         function onYChanged() {
+            if (reveal.followed && reveal.followed.activeFocus)
+                reveal.show(reveal.followed)
+        }
+    }
+    // Also when the view itself shrinks (a banner shown late above it).
+    Connections {
+        target: reveal.flickable
+        function onHeightChanged() {
             if (reveal.followed && reveal.followed.activeFocus)
                 reveal.show(reveal.followed)
         }
