@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_ARGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test run gallery bench clean format tidy
+.PHONY: all setup configure build test run gallery bench clean format tidy package
 
 all: build
 
@@ -23,6 +23,10 @@ test: build
 
 run: build
 	@bash scripts/run.sh $(BUILD)
+
+# The Debian package, build/ombrel_<version>_<arch>.deb (CPack; see cmake/Packaging.cmake).
+package: build
+	cmake --build $(BUILD) --target package
 
 gallery: build
 	cmake --build $(BUILD) --target gallery

@@ -13,7 +13,8 @@ PACKAGES=(
   qml6-module-qtqml-models qml6-module-qt-labs-platform
   qcoro-qt6-dev libssl-dev libqrencode-dev qtkeychain-qt6-dev
   qt6-httpserver-dev libqt6sql6-sqlite
-  fonts-roboto fonts-noto-color-emoji xdg-utils ccache
+  fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont xdg-utils ccache
+  desktop-file-utils appstream lintian
 )
 
 missing=()
@@ -36,16 +37,22 @@ if ! command -v npm >/dev/null 2>&1; then
   $SUDO apt-get install -y -qq --no-install-recommends npm || echo "setup: npm unavailable" >&2
 fi
 
-# Fonts are fetched, not committed. The app falls back to system fonts without them,
-# so a failure here is reported and does not stop the build.
+# Vazirmatn and Font Awesome 6 (which Debian 12 lacks) and npm's Material icons (Debian's
+# package has no outlined set) are fetched, not committed, with their licences, which are
+# installed beside them. The app falls back to system fonts without them, so a failure here
+# is reported and does not stop the build.
 FONT_DIR=.cache/fonts
-if [ ! -f "$FONT_DIR/.complete" ] && command -v npm >/dev/null 2>&1; then
-  mkdir -p "$FONT_DIR" .cache/npm
-  if (cd .cache/npm && npm install --silent --no-audit --no-fund --no-save \
+if [ ! -f "$FONT_DIR/.complete" ] || [ ! -d "$FONT_DIR/licenses" ]; then
+  if command -v npm >/dev/null 2>&1 && mkdir -p "$FONT_DIR/licenses" .cache/npm &&
+     (cd .cache/npm && npm install --silent --no-audit --no-fund --no-save \
         vazirmatn@33 @fortawesome/fontawesome-free@6 material-icons@1 >/dev/null 2>&1); then
-    cp .cache/npm/node_modules/vazirmatn/fonts/ttf/Vazirmatn-{Regular,Medium,SemiBold,Bold,ExtraBold}.ttf "$FONT_DIR/" 2>/dev/null || true
-    cp .cache/npm/node_modules/@fortawesome/fontawesome-free/webfonts/fa-{solid-900,brands-400,regular-400}.ttf "$FONT_DIR/" 2>/dev/null || true
-    cp .cache/npm/node_modules/material-icons/iconfont/material-icons{,-outlined}.woff2 "$FONT_DIR/" 2>/dev/null || true
+    m=.cache/npm/node_modules
+    cp $m/vazirmatn/fonts/ttf/Vazirmatn-{Regular,Medium,SemiBold,Bold,ExtraBold}.ttf "$FONT_DIR/" 2>/dev/null || true
+    cp $m/@fortawesome/fontawesome-free/webfonts/fa-{solid-900,brands-400,regular-400}.ttf "$FONT_DIR/" 2>/dev/null || true
+    cp $m/material-icons/iconfont/material-icons{,-outlined}.woff2 "$FONT_DIR/" 2>/dev/null || true
+    cp $m/vazirmatn/OFL.txt "$FONT_DIR/licenses/Vazirmatn-OFL.txt" 2>/dev/null || true
+    cp $m/@fortawesome/fontawesome-free/LICENSE.txt "$FONT_DIR/licenses/FontAwesome-LICENSE.txt" 2>/dev/null || true
+    cp $m/material-icons/LICENSE "$FONT_DIR/licenses/material-icons-LICENSE.txt" 2>/dev/null || true
     touch "$FONT_DIR/.complete"
   else
     echo "setup: could not fetch fonts from npm; the app will use system fonts" >&2
