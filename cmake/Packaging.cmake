@@ -89,15 +89,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Ombrel developers")
 set(CPACK_PACKAGE_CONTACT "${OMBREL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Telegram proxy and V2Ray profile manager")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Telegram proxy and V2Ray profile manager
- Ombrel finds a reachable catalogue server, fetches lists of Telegram MTProto
- proxies and V2Ray share links, measures from the device how reachable each one
- is, ranks them and hands the chosen profile over to Telegram or a V2Ray client.
- It never carries the user's traffic.
- .
- The package holds the desktop app, ombrel-cli (the same lists, probes and a
- V2Ray subscription from a terminal) and ombrel-catalogue (a local demo
- catalogue service).")
+# CPack puts the summary first and indents these lines itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ombrel finds a reachable catalogue server, fetches lists of Telegram MTProto
+proxies and V2Ray share links, measures from the device how reachable each one
+is, ranks them and hands the chosen profile over to Telegram or a V2Ray client.
+It never carries the user's traffic.
+
+The package holds the desktop app, ombrel-cli (the same lists, probes and a
+V2Ray subscription from a terminal) and ombrel-catalogue (a local demo
+catalogue service).")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://ombrel.app")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
