@@ -47,27 +47,29 @@ class TestJourneyFonts : public QObject {
     std::unique_ptr<JourneyHome> m_home;
 
     // The Material icons of the favourites, messages and settings tabs: each one glyph, as
-    // wide as an icon (the ligature's letters would be far wider), drawn in its colour.
-    void checkTabIcons(JourneyApp &app) {
+    // wide as an icon (the ligature's letters would be far wider), inking part of its box in
+    // its colour (an empty text inks none; a box the colour of the icon, all). Empty when so.
+    static QString tabIconProblem(const JourneyApp &app) {
         const QImage frame = app.grab();
         for (int tab : {2, 3, 4}) {
             const QString name = QStringLiteral("tab%1").arg(tab);
             QQuickItem *item = app.visibleNamed(name);
-            QVERIFY2(item, qPrintable(name));
-            QQuickItem *icon = materialIconIn(item);
-            QVERIFY2(icon, qPrintable(name));
-            QVERIFY2(!JourneyApp::shownText(icon).isEmpty(),
-                     qPrintable(name + QStringLiteral(" shows no icon")));
+            QQuickItem *icon = item ? materialIconIn(item) : nullptr;
+            if (!icon)
+                return name + QStringLiteral(" has no icon");
+            const QString shown = JourneyApp::shownText(icon);
+            if (shown.isEmpty())
+                return name + QStringLiteral(" shows no icon");
             const qreal width = icon->property("contentWidth").toReal();
-            QVERIFY2(width > 0.6 * icon->width() && width < 1.3 * icon->width(),
-                     qPrintable(QStringLiteral("%1: %2 drawn %3 wide")
-                                    .arg(name, JourneyApp::shownText(icon))
-                                    .arg(width)));
-            QVERIFY2(JourneyApp::inside(icon, item, 1), qPrintable(name));
+            if (width < 0.6 * icon->width() || width > 1.3 * icon->width())
+                return QStringLiteral("%1: %2 drawn %3 wide").arg(name, shown).arg(width);
+            if (!JourneyApp::inside(icon, item, 1))
+                return name + QStringLiteral(": the icon is outside its tab");
             const double share = inkShare(frame, icon);
-            QVERIFY2(share > 0.06,
-                     qPrintable(QStringLiteral("%1: %2 of its box inked").arg(name).arg(share)));
+            if (share < 0.06 || share > 0.8)
+                return QStringLiteral("%1: %2 inks %3 of its box").arg(name, shown).arg(share);
         }
+        return {};
     }
 
 private Q_SLOTS:
@@ -89,20 +91,16 @@ private Q_SLOTS:
         JourneyApp app(*m_home, state);
         QVERIFY(app.loaded());
         QVERIFY(app.waitForShell());
-        checkTabIcons(app);
-        if (QTest::currentTestFailed())
-            return;
+        QString problem;
+        QTRY_VERIFY2_WITH_TIMEOUT((problem = tabIconProblem(app)).isEmpty(), qPrintable(problem), 15000);
         // Selecting a tab swaps its outlined icon for the filled one; twice, and back.
         for (int tab : {2, 4, 0}) {
             QQuickItem *item = app.visibleNamed(QStringLiteral("tab%1").arg(tab));
             QVERIFY(item);
             app.click(item);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                item->property("checked").toBool() || item->property("selected").toBool(), 5000);
-            app.waitFrame();
-            checkTabIcons(app);
-            if (QTest::currentTestFailed())
-                return;
+            QTRY_VERIFY_WITH_TIMEOUT(item->property("selected").toBool(), 5000);
+            // The tab's pill fades to its new colour meanwhile.
+            QTRY_VERIFY2_WITH_TIMEOUT((problem = tabIconProblem(app)).isEmpty(), qPrintable(problem), 15000);
         }
     }
 };
