@@ -112,5 +112,4 @@ qml6-module-qtqml, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-modul
 qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtquick-window, \
 qml6-module-qtqml-models, qml6-module-qtqml-workerscript, libqt6svg6, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
