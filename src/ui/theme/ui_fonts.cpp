@@ -132,8 +132,8 @@ void load() {
         reportMissing(fontAwesome(), withFile(folders, QStringLiteral("fa-regular-400.ttf")),
                       "its symbols (the Telegram logo, the paper plane) are not drawn");
 
-    // npm's icon fonts first: Debian's package has the filled icons only. Both come from the
-    // same release, so the filled glyphs are the same whichever is found.
+    // npm's icon fonts first: Debian's package has the filled icons only. Both are version
+    // 1.017 of the font, whose filled glyphs for the names the app uses are the same.
     loadFetched(folders,
                 {QStringLiteral("material-icons.woff2"), QStringLiteral("material-icons-outlined.woff2")});
     const QStringList debianIcons =
