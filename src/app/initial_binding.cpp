@@ -8,6 +8,7 @@
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
 #include "controllers/proxy_controller.h"
+#include "controllers/saved_list_age.h"
 #include "controllers/theme_controller.h"
 #include "controllers/v2ray_controller.h"
 #include "quality/server_quality_service.h"
@@ -20,6 +21,7 @@ void InitialBinding::dependencies() {
     ServiceLocator::put(new BootController);
     ServiceLocator::putAsync<AdsService>(&AdsService::create);
     ServiceLocator::put(new ServerQualityService);
+    SavedListAge::useSavedLists();
     ServiceLocator::lazyPut<ProxyController>([] { return new ProxyController; });
     ServiceLocator::lazyPut<V2rayController>([] { return new V2rayController; });
     ServiceLocator::lazyPut<ConnectionHealthController>([] { return new ConnectionHealthController; });

@@ -5,12 +5,16 @@
 #include "client/bounded_task.h"
 #include "client/device_info.h"
 #include "client/http_connection.h"
+#include "client/saved_lists.h"
 #include "client/secret_store.h"
 #include "client/sqlite_db_provider.h"
 #include "client/static.h"
 #include "controllers/base_address_policy.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
+#include "controllers/proxy_controller.h"
+#include "controllers/saved_list_age.h"
+#include "controllers/v2ray_controller.h"
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>
@@ -169,6 +173,21 @@ QCoro::Task<> BootController::retry() {
 void BootController::continueOffline() {
     _scheduleRegistrationRetry();
     _finish();
+}
+
+bool BootController::hasSavedLists() const {
+    const SavedLists *saved = SavedListAge::store();
+    return saved && saved->any();
+}
+
+void BootController::showSavedLists() {
+    if (ServiceLocator::isRegistered<ProxyController>()) {
+        ProxyController::to()->showSaved(QStringLiteral("my"));
+        ProxyController::to()->showSaved(QStringLiteral("our"));
+    }
+    if (ServiceLocator::isRegistered<V2rayController>())
+        V2rayController::to()->showSaved();
+    continueOffline();
 }
 
 void BootController::acknowledgeKeptAside() {

@@ -41,6 +41,8 @@ class BootController : public QObject {
     Q_PROPERTY(bool forceUpdate READ forceUpdate NOTIFY forceUpdateChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY hasUpdateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+    // Some list was saved by an earlier run, so the failure panel can offer it.
+    Q_PROPERTY(bool hasSavedLists READ hasSavedLists NOTIFY failedChanged)
     // Why the preference store cannot be used ("folder", "unreadable", "unwritable"), or
     // empty; set by start(). The boot goes no further while it is set.
     Q_PROPERTY(QString storeProblem READ storeProblem NOTIFY storeChanged)
@@ -69,6 +71,10 @@ public:
 #endif
     // Names the route at once and keeps trying to register in the background.
     Q_INVOKABLE void continueOffline();
+    // continueOffline() with the saved lists on screen at once, before their first fetch
+    // (which a network that blocks the service may hold for long) has failed.
+    Q_INVOKABLE void showSavedLists();
+    bool hasSavedLists() const;
     // The user has read where the damaged preference file went: it is not told again.
     Q_INVOKABLE void acknowledgeKeptAside();
 

@@ -3,6 +3,7 @@
 #include "base/service_locator.h"
 #include "client/api_exception.h"
 #include "client/pages.h"
+#include "client/saved_lists.h"
 #include "quality/server_quality_service.h"
 
 #include <QDebug>
@@ -15,6 +16,8 @@
 ProxyController::ProxyController(QObject *parent)
     : QObject(parent), m_my(QStringLiteral("my"), this), m_our(QStringLiteral("our"), this) {
     m_fetcher = [](const QString &kind, int page) { return fetchProxyPage(kind, page); };
+    connect(&m_my.age, &SavedListAge::changed, this, &ProxyController::savedMarkChanged);
+    connect(&m_our.age, &SavedListAge::changed, this, &ProxyController::savedMarkChanged);
 }
 
 ProxyController *ProxyController::to() {
@@ -83,7 +86,7 @@ QCoro::Task<> ProxyController::load(QString kind, bool force) {
     KindState *state = &stateFor(kind);
     if (state->model.loading())
         co_return;
-    if (!force && !state->model.items().isEmpty())
+    if (!force && !state->model.items().isEmpty() && !state->age.shown())
         co_return;
 
     state->model.setLoading(true);
@@ -105,10 +108,14 @@ QCoro::Task<> ProxyController::load(QString kind, bool force) {
         state->model.assign(sorted(page->items, m_sort));
         state->page = 1;
         state->model.setHasMore(page->hasMore);
+        state->age.set(std::nullopt);
+        if (SavedLists *saved = SavedListAge::store())
+            saved->saveProxies(kind, page->items);
     } else {
         qDebug().noquote() << QStringLiteral("ProxyController.load(") + kind + QStringLiteral(") failed: ") +
                                   failure;
         setError(loadError);
+        showSaved(kind);
     }
     state->model.setLoading(false);
 }
@@ -160,6 +167,21 @@ void ProxyController::setSort(ProxySort sort) {
 void ProxyController::setSort(int sort) {
     if (sort >= int(ProxySort::score) && sort <= int(ProxySort::time))
         setSort(ProxySort(sort));
+}
+
+bool ProxyController::showSaved(const QString &kind) {
+    KindState &state = stateFor(kind);
+    SavedLists *saved = SavedListAge::store();
+    if (!saved || (!state.model.items().isEmpty() && !state.age.shown()))
+        return false;
+    const auto list = saved->proxies(kind);
+    if (!list)
+        return false;
+    state.model.assign(sorted(list->items, m_sort));
+    state.page = 1;
+    state.model.setHasMore(false); // its further pages may have changed since
+    state.age.set(list->fetchedAt);
+    return true;
 }
 
 void ProxyController::setError(std::optional<QString> error) {

@@ -3,6 +3,7 @@
 #include "catalogue/proxy.h"
 #include "controllers/list_filter_model.h"
 #include "controllers/proxy_list_model.h"
+#include "controllers/saved_list_age.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,6 +24,10 @@ class ProxyController : public QObject {
     Q_PROPERTY(int sort READ sortIndex WRITE setSort NOTIFY sortChanged)
     // Narrows the shown rows of both lists (shownList); the lists themselves stay whole.
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterTextChanged)
+    // "Offline list, saved 5 m ago" while a list shows its saved copy (the service could not
+    // be reached); empty while it shows a fresh one.
+    Q_PROPERTY(QString mySavedMark READ mySavedMark NOTIFY savedMarkChanged)
+    Q_PROPERTY(QString ourSavedMark READ ourSavedMark NOTIFY savedMarkChanged)
 
 public:
     using Fetcher = std::function<QCoro::Task<ProxyPage>(const QString &kind, int page)>;
@@ -64,6 +69,14 @@ public:
     void setSort(ProxySort sort);
     void setSort(int sort);
 
+    // Shows the kind's saved list when nothing fresher is shown; false when none is saved.
+    // A saved list stays until a first page is fetched: load() then asks the service even
+    // though the list is not empty, and loads no further pages.
+    bool showSaved(const QString &kind);
+    bool showsSaved(const QString &kind) const { return stateFor(kind).age.shown(); }
+    QString mySavedMark() const { return m_my.age.text(); }
+    QString ourSavedMark() const { return m_our.age.text(); }
+
     // For QML, which cannot await: start the operation and return at once.
     Q_INVOKABLE void startLoad(const QString &kind) { load(kind, false); }
     Q_INVOKABLE void startLoadMore(const QString &kind) { loadMore(kind); }
@@ -77,6 +90,7 @@ Q_SIGNALS:
     void errorChanged();
     void sortChanged();
     void filterTextChanged();
+    void savedMarkChanged();
 
 private:
     struct KindState {
@@ -88,6 +102,7 @@ private:
         // Grows with every first-page request, so a further page asked for before a forced
         // reload is not merged into the reloaded list.
         int generation = 0;
+        SavedListAge age;
     };
     KindState &stateFor(const QString &kind) { return kind == QLatin1String("our") ? m_our : m_my; }
     const KindState &stateFor(const QString &kind) const {

@@ -3,6 +3,7 @@
 #include "base/service_locator.h"
 #include "client/api_exception.h"
 #include "client/pages.h"
+#include "client/saved_lists.h"
 #include "quality/server_quality_service.h"
 
 #include <QDebug>
@@ -14,6 +15,7 @@
 
 V2rayController::V2rayController(QObject *parent) : QObject(parent), m_model(this) {
     m_fetcher = [](int page, int size, ProxySort sort) { return fetchV2rayPage(page, size, sort); };
+    connect(&m_age, &SavedListAge::changed, this, &V2rayController::savedMarkChanged);
 }
 
 V2rayController *V2rayController::to() {
@@ -89,7 +91,7 @@ QCoro::Task<> V2rayController::load(bool force) {
             m_reloadPending = true;
         co_return;
     }
-    if (!force && !items().isEmpty())
+    if (!force && !items().isEmpty() && !m_age.shown())
         co_return;
 
     setLoading(true);
@@ -112,8 +114,12 @@ QCoro::Task<> V2rayController::load(bool force) {
             m_model.assign(arranged(page->items));
             m_page = 1;
             setHasMore(page->hasMore);
+            m_age.set(std::nullopt);
+            if (SavedLists *saved = SavedListAge::store())
+                saved->saveV2ray(page->items);
         } else {
             qDebug().noquote() << QStringLiteral("V2rayController.load failed: ") + failure;
+            showSaved();
             setLoadFailed(items().isEmpty());
         }
     }
@@ -180,6 +186,22 @@ void V2rayController::setSort(ProxySort sort) {
 void V2rayController::setSort(int sort) {
     if (sort >= int(ProxySort::score) && sort <= int(ProxySort::time))
         setSort(ProxySort(sort));
+}
+
+bool V2rayController::showSaved() {
+    SavedLists *saved = SavedListAge::store();
+    if (!saved || (!items().isEmpty() && !m_age.shown()))
+        return false;
+    const auto list = saved->v2ray();
+    if (!list)
+        return false;
+    // Kept in the service's order of its day; sorted here in every order.
+    m_model.assign(sorted(list->items, m_sort));
+    m_page = 1;
+    setHasMore(false); // its further pages may have changed since
+    setLoadFailed(false);
+    m_age.set(list->fetchedAt);
+    return true;
 }
 
 void V2rayController::setLoading(bool v) {

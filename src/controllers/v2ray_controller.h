@@ -2,6 +2,7 @@
 
 #include "catalogue/v2ray_config.h"
 #include "controllers/list_filter_model.h"
+#include "controllers/saved_list_age.h"
 #include "controllers/v2ray_list_model.h"
 
 #include <QCoroTask>
@@ -25,6 +26,8 @@ class V2rayController : public QObject {
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     // A ProxySort value: 0 score, 1 ping, 2 time.
     Q_PROPERTY(int sort READ sortIndex WRITE setSort NOTIFY sortChanged)
+    // "Offline list, saved 5 m ago" while the list shows its saved copy; empty otherwise.
+    Q_PROPERTY(QString savedMark READ savedMark NOTIFY savedMarkChanged)
 
 public:
     using Fetcher = std::function<QCoro::Task<V2rayPage>(int page, int perPage, ProxySort sort)>;
@@ -59,6 +62,13 @@ public:
     void setSort(ProxySort sort);
     void setSort(int sort);
 
+    // Shows the saved list when nothing fresher is shown; false when none is saved. It stays
+    // until a first page is fetched: load() then asks the service although the list is not
+    // empty, and no further pages are loaded.
+    bool showSaved();
+    bool showsSaved() const { return m_age.shown(); }
+    QString savedMark() const { return m_age.text(); }
+
     // For QML, which cannot await: start the operation and return at once.
     Q_INVOKABLE void startLoad() { load(false); }
     Q_INVOKABLE void startLoadMore() { loadMore(); }
@@ -78,6 +88,7 @@ Q_SIGNALS:
     void loadFailedChanged();
     void sortChanged();
     void filterTextChanged();
+    void savedMarkChanged();
 
 private:
     QList<V2rayConfig> arranged(const QList<V2rayConfig> &list) const;
@@ -100,4 +111,5 @@ private:
     // Tells the current further-page request from one dropped by an order change, so a
     // dropped request's end does not clear the flag of the one that replaced it.
     int m_moreToken = 0;
+    SavedListAge m_age;
 };

@@ -26,6 +26,8 @@ std::span<const Entry> arabic() {
         {"boot.failedBody", "تعذّر علينا الوصول إلى الخادم. تحقّق من اتصالك بالإنترنت وحاول مرة أخرى."},
         {"boot.retry", "إعادة المحاولة"},
         {"boot.continueOffline", "المتابعة على أي حال"},
+        {"saved.mark", "قائمة محفوظة، حُفظت @time"},
+        {"saved.show", "عرض القوائم المحفوظة"},
         {"store.title", "لا يستطيع Ombrel استخدام ملف إعداداته"},
         {"store.problem.folder", "يوجد مجلد في مكان هذا الملف:"},
         {"store.problem.unreadable", "تتعذّر قراءة هذا الملف:"},

@@ -22,6 +22,8 @@ std::span<const Entry> english() {
         {"boot.failedBody", "We couldn't reach the server. Check your internet connection and try again."},
         {"boot.retry", "Retry"},
         {"boot.continueOffline", "Continue anyway"},
+        {"saved.mark", "Offline list, saved @time"},
+        {"saved.show", "Show saved lists"},
         {"store.title", "Ombrel can't use its settings file"},
         {"store.problem.folder", "A folder stands where this file should be:"},
         {"store.problem.unreadable", "This file can't be read:"},

@@ -27,6 +27,8 @@ std::span<const Entry> persian() {
         {"boot.failedBody", "نتوانستیم به سرور دسترسی پیدا کنیم. اتصال اینترنت خود را بررسی کنید و دوباره تلاش کنید."},
         {"boot.retry", "تلاش دوباره"},
         {"boot.continueOffline", "در هر صورت ادامه دهید"},
+        {"saved.mark", "فهرست آفلاین، ذخیره‌شده @time"},
+        {"saved.show", "نمایش فهرست‌های ذخیره‌شده"},
         {"store.title", "\u200fOmbrel نمی‌تواند از فایل تنظیماتش استفاده کند"},
         {"store.problem.folder", "به جای این فایل یک پوشه قرار دارد:"},
         {"store.problem.unreadable", "این فایل خوانده نمی‌شود:"},

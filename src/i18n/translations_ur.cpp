@@ -26,6 +26,8 @@ std::span<const Entry> urdu() {
         {"boot.failedBody", "ہم سرور تک نہیں پہنچ سکے۔ اپنا انٹرنیٹ کنکشن چیک کریں اور دوبارہ کوشش کریں۔"},
         {"boot.retry", "دوبارہ کوشش کریں"},
         {"boot.continueOffline", "پھر بھی جاری رکھیں"},
+        {"saved.mark", "آف لائن فہرست، محفوظ کی گئی @time"},
+        {"saved.show", "محفوظ فہرستیں دکھائیں"},
         {"store.title", "\u200fOmbrel اپنی ترتیبات کی فائل استعمال نہیں کر سکتا"},
         {"store.problem.folder", "اس فائل کی جگہ ایک فولڈر موجود ہے:"},
         {"store.problem.unreadable", "یہ فائل پڑھی نہیں جا سکتی:"},

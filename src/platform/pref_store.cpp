@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <utility>
 
@@ -66,6 +75,57 @@ std::optional<QVariant> decode(const QJsonValue &jv) {
     }
     return std::nullopt;
 }
+
+// An exclusive flock(2) on a file beside the store while this object lives. The kernel drops
+// it when its process dies, so a writer killed while holding it leaves no lock behind for
+// others to wait out; the holder removes the file as it unlocks, and a process that meanwhile
+// locked the removed file sees that and locks the one now at the path.
+class StoreLock {
+public:
+    enum class Outcome { Locked, Busy, Unavailable };
+
+    explicit StoreLock(const QString &path) : m_name(QFile::encodeName(path)) {}
+    ~StoreLock() {
+        if (m_fd >= 0) {
+            ::unlink(m_name.constData());
+            ::close(m_fd);
+        }
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+    Outcome acquire(int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const int fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return Outcome::Unavailable;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {};
+                struct stat atPath {};
+                if (::fstat(fd, &held) == 0 && ::stat(m_name.constData(), &atPath) == 0 &&
+                    held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino) {
+                    m_fd = fd;
+                    return Outcome::Locked;
+                }
+                ::close(fd);
+            } else {
+                const int error = errno;
+                ::close(fd);
+                if (error != EWOULDBLOCK && error != EINTR)
+                    return Outcome::Unavailable;
+            }
+            if (deadline.hasExpired())
+                return Outcome::Busy;
+            const timespec pause{0, 2'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -182,6 +242,7 @@ bool PrefStore::flush() {
     if (ok) {
         ++m_writeCount;
         m_dirty = false;
+        m_changedKeys.clear();
         if (m_failing)
             qInfo("preferences: %s saved again", qPrintable(m_path));
         m_failing = false;
@@ -198,12 +259,7 @@ bool PrefStore::flush() {
     return ok;
 }
 
-bool PrefStore::writeFile(QString *error) const {
-    QJsonObject root = m_kept;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-        root.insert(it.key(), encode(it.value()));
-    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Compact);
-
+bool PrefStore::writeFile(QString *error) {
     const QFileInfo info(m_path);
     const QString dirPath = info.absolutePath();
     if (!QFileInfo::exists(dirPath)) {
@@ -211,6 +267,21 @@ bool PrefStore::writeFile(QString *error) const {
         QDir().mkpath(QFileInfo(dirPath).absolutePath());
         QDir().mkdir(dirPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // Held from the re-read to the rename, so two processes never both write what they read
+    // before the other's write. A lock that cannot be made at all (a read-only folder) lets
+    // the write go on and fail with its own reason; one held elsewhere for long fails it.
+    StoreLock lock(m_path + QStringLiteral(".lock"));
+    if (lock.acquire(3000) == StoreLock::Outcome::Busy) {
+        *error = QStringLiteral("another process holds %1.lock").arg(m_path);
+        return false;
+    }
+    mergeFromDisk();
+
+    QJsonObject root = m_kept;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        root.insert(it.key(), encode(it.value()));
+    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Compact);
+
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         *error = out.errorString();
@@ -229,6 +300,34 @@ bool PrefStore::writeFile(QString *error) const {
         return false;
     }
     return true;
+}
+
+void PrefStore::mergeFromDisk() {
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return; // nothing stored yet, or nothing readable to keep
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return; // no other process writes a damaged file; what this one holds replaces it
+    QHash<QString, QVariant> values;
+    QJsonObject kept;
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (auto v = decode(it.value()))
+            values.insert(it.key(), *v);
+        else
+            kept.insert(it.key(), it.value());
+    }
+    for (const QString &key : std::as_const(m_changedKeys)) {
+        kept.remove(key);
+        if (const auto mine = m_values.constFind(key); mine != m_values.cend())
+            values.insert(key, *mine);
+        else
+            values.remove(key);
+    }
+    m_values = std::move(values);
+    m_kept = std::move(kept);
 }
 
 void PrefStore::resumeWaiters(const QString &failure) {
@@ -251,6 +350,7 @@ void PrefStore::resumeWaiters(const QString &failure) {
 
 QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {
     m_kept.remove(key);
+    m_changedKeys.insert(key);
     if (!value.isValid())
         m_values.remove(key);
     else

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,7 +24,10 @@ public:
 
 // The per-user preference store: a typed key-value map held in memory (every read sees
 // every write at once) and persisted as JSON. Writes are coalesced: a burst of writes
-// within the save delay costs one atomic file write. Awaiting a write resumes once the
+// within the save delay costs one atomic file write. Other processes may share the file
+// (the app and ombrel-cli): each file write holds a lock file beside it and re-reads the
+// file first, so the keys another process wrote meanwhile are kept and become visible here;
+// a key both changed goes to the last writer. Awaiting a write resumes once the
 // value is on disk, or throws PrefWriteError when that file write failed; the good file
 // is never replaced by a partial one, and a failed write is tried again after the retry
 // delay, with the next write or at exit.
@@ -102,7 +106,10 @@ private:
 
     void load();
     void checkWritable();
-    bool writeFile(QString *error) const;
+    bool writeFile(QString *error);
+    // Folds what another process stored since this one last read the file under the keys
+    // this one has not changed since.
+    void mergeFromDisk();
     QCoro::Task<> put(const QString &key, QVariant value);
     void resumeWaiters(const QString &failure);
 
@@ -112,6 +119,7 @@ private:
     Problem m_problem = Problem::None;
     QJsonObject m_kept; // unknown shapes, as read; a key written anew leaves it
     QHash<QString, QVariant> m_values;
+    QSet<QString> m_changedKeys; // written or removed here since the last file write
     QTimer m_timer;
     QTimer m_retryTimer;
     bool m_dirty = false;

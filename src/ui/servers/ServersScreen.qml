@@ -118,6 +118,7 @@ Rectangle {
             onChosen: k => screen.kind = k
         }
 
+        SavedListMark { text: screen.kind === "our" ? ProxyController.ourSavedMark : ProxyController.mySavedMark }
         ServerListView {
             id: listView
             Layout.fillWidth: true

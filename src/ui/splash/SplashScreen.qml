@@ -194,6 +194,13 @@ Rectangle {
                     text: Tr.t("boot.continueOffline")
                     onClicked: splash.boot.continueOffline()
                 }
+                TextButton {
+                    objectName: "savedListsButton"
+                    visible: BootController.hasSavedLists
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Tr.t("saved.show")
+                    onClicked: BootController.showSavedLists()
+                }
             }
         }
     }

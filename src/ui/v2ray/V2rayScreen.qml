@@ -74,6 +74,7 @@ Rectangle {
             }
         }
 
+        SavedListMark { text: V2rayController.savedMark }
         ListFilterField {
             visible: screen.mode === "list"
             // The same readable column as the cards.
