@@ -60,7 +60,8 @@ PushedPage {
         objectName: "channelCard"
         Accessible.name: Tr.t("about.channel")
         width: parent.width
-        tapAction: () => AppInfo.openChannel()
+        tappable: true
+        onTapped: AppInfo.openChannel()
         RowLayout {
             width: channelCard.availableWidth
             spacing: 12

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Ombrel
 
 // One history or favourite row: the two text lines, a heart that follows the favourites
-// and a copy button. A tap elsewhere on the card acts on the link again: a V2Ray profile
-// is copied, a Telegram link is opened.
+// and a copy button. A tap elsewhere on the card asks to act on the link again: a V2Ray
+// profile is copied, a Telegram link is opened. The screen hands the link over.
 OmbrelCard {
     id: tile
     objectName: "activityTile"
@@ -15,11 +15,12 @@ OmbrelCard {
     // The link is among the favourites (the list models keep this current).
     property bool favorite: false
     property bool isV2ray: false
-    // The view that asked, for the snack bar or dialog an action may show.
-    property QtObject actionContext: tile
+
+    signal actionRequested(string kind, string link)
 
     spacing: 16
-    tapAction: () => AdsService.perform(tile.actionContext, tile.isV2ray ? "copy" : "launch", tile.url)
+    tappable: true
+    onTapped: tile.actionRequested(tile.isV2ray ? "copy" : "launch", tile.url)
     Accessible.role: Accessible.Button
     Accessible.name: title
     // The buttons inside take their own clicks; the rest of the card falls through to its tap.
@@ -47,7 +48,7 @@ OmbrelCard {
             if (kind === "favorite")
                 ActivityController.startToggleFavorite(tile.url)
             else
-                AdsService.perform(tile.actionContext, kind, tile.url)
+                tile.actionRequested(kind, tile.url)
         }
     }
 
@@ -89,7 +90,7 @@ OmbrelCard {
             outlined: true
             iconSize: 22
             tip: Tr.t("common.copy")
-            onClicked: AdsService.perform(tile.actionContext, "copy", tile.url)
+            onClicked: tile.actionRequested("copy", tile.url)
         }
     }
 }

@@ -17,10 +17,11 @@ CardFrame {
     property int percent: 0
     // The tg://proxy link (opened, copied, shown as QR code, the favourite's key).
     property string link: ""
-    // The screen's action callback: function(kind, link).
-    property var actionHandler: null
-    // Shows a short message; the list view gives one.
-    property var showSnack: null
+
+    // The card never acts itself: the screen hands the link over.
+    signal actionRequested(string kind, string link)
+    // A short message for the list's snack bar.
+    signal snackRequested(string text)
 
     readonly property CardState logic: CardState {
         itemId: card.proxyId
@@ -30,14 +31,8 @@ CardFrame {
         secret: card.secret
         percent: card.percent
         link: card.link
-        onActionRequested: (kind, link) => {
-            if (typeof card.actionHandler === "function")
-                card.actionHandler(kind, link)
-        }
-        onVoteFinished: key => {
-            if (typeof card.showSnack === "function")
-                card.showSnack(Tr.t(key))
-        }
+        onActionRequested: (kind, link) => card.actionRequested(kind, link)
+        onVoteFinished: key => card.snackRequested(Tr.t(key))
     }
 
     objectName: "proxyCard"

@@ -10,14 +10,13 @@ Rectangle {
     id: screen
 
     property string kind: "my"
-    property int refreshToken: 0
     readonly property alias listView: listView
     readonly property alias banner: banner
 
     objectName: "serversScreen"
     color: Theme.pageBackground
 
-    function _refresh() { refreshToken += 1 }
+    function _refresh() { listView.reload() }
 
     function performAction(action, link) {
         AdsService.perform(screen, action, link)
@@ -100,7 +99,10 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                 }
             }
-            SortMenuButton { controller: ProxyController }
+            SortMenuButton {
+                current: ProxyController.sort
+                onChosen: order => ProxyController.sort = order
+            }
             RefreshButton {
                 objectName: "refreshButton"
                 onClicked: screen._refresh()
@@ -123,8 +125,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             kind: screen.kind
-            refreshToken: screen.refreshToken
-            actionHandler: screen.performAction
+            onActionRequested: (kind, link) => screen.performAction(kind, link)
         }
     }
 }

@@ -4,17 +4,19 @@ import Ombrel
 
 // The list order menu: an icon button showing the current order (star, speedometer,
 // clock) that opens a menu of Rating, Ping and Newest with a check at the current one.
-// `controller` is the ProxyController or the V2rayController (both have `sort`).
+// It shows `current` and asks for a new order through `chosen`; the screen sets it.
 AbstractButton {
     id: button
 
-    property var controller: null
-    readonly property int current: controller ? controller.sort : 2
+    // The list's order now: 0 rating, 1 ping, 2 newest.
+    property int current: 2
     readonly property var orders: [
         { value: 0, icon: "star", key: "sort.score" },
         { value: 1, icon: "speed", key: "sort.ping" },
         { value: 2, icon: "schedule", key: "sort.time" }
     ]
+
+    signal chosen(int order)
 
     objectName: "sortMenuButton"
     implicitWidth: 44
@@ -99,7 +101,7 @@ AbstractButton {
                     color: Theme.onSurface
                     opacity: parent.highlighted ? 0.06 : 0
                 }
-                onTriggered: button.controller.sort = modelData.value
+                onTriggered: button.chosen(modelData.value)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
             }
