@@ -236,7 +236,7 @@ TestCase {
         compare(card.slideCount, 3)
         verify(card.autoAdvancing)
         view.list.contentY = view.list.headerItem.y + view.list.headerItem.height + 600
-        verify(!card.onScreen)
+        verify(!card.inView)
         verify(!card.autoAdvancing)
         view.list.positionViewAtBeginning()
         tryVerify(() => card.autoAdvancing)

@@ -7,7 +7,10 @@ AbstractButton {
     id: heart
 
     property string link: ""
-    readonly property bool favorite: ActivityController.favoriteUrls.indexOf(link) >= 0
+    // The favourite links as the JavaScript array they are at run time (Qt 6.4's qmllint
+    // gives a QStringList none of an array's methods, and will not take it as list<string>).
+    readonly property var _favoriteUrls: ActivityController.favoriteUrls
+    readonly property bool favorite: _favoriteUrls.indexOf(link) >= 0
 
     objectName: "favoriteHeart"
     implicitWidth: 32

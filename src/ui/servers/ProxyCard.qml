@@ -56,7 +56,7 @@ CardFrame {
     CardContextMenu {
         id: contextMenu
         kinds: ["launch", "copy", "qr", "favorite"]
-        favorite: ActivityController.favoriteUrls.indexOf(card.link) >= 0
+        favorite: heart.favorite
         onChosen: kind => {
             if (kind === "favorite")
                 ActivityController.startToggleFavorite(card.link)
@@ -81,7 +81,7 @@ CardFrame {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    FavoriteHeart { link: card.link }
+                    FavoriteHeart { id: heart; link: card.link }
                     Text {
                         objectName: "address"
                         Layout.fillWidth: true
@@ -152,7 +152,6 @@ CardFrame {
                 text: Tr.t("common.openInTelegram")
                 contentItem: Item {
                     Row {
-                        id: launchRow
                         anchors.centerIn: parent
                         spacing: 8
                         scale: Math.min(1, (parent.width - 8) / Math.max(1, implicitWidth))

@@ -87,6 +87,10 @@ Item {
 
         onNearEnd: ProxyController.startLoadMore(view.kind)
 
+        // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+        // or a view's header or footer ("Cannot instantiate bound component outside its creation
+        // context"), so the components below reach this file's ids through their context.
+        // qmllint disable unqualified
         header: Column {
             width: listView.width
             onHeightChanged: if (!listView.userScrolled) listView.positionViewAtBeginning()
@@ -111,7 +115,7 @@ Item {
                 // The carousel moves on only while some of it is inside the viewport.
                 readonly property real contentTop: listView.headerItem ? listView.headerItem.y + y : 0
                 sourceComponent: PromoCard {
-                    onScreen: promoRow.contentTop + promoRow.height > listView.contentY
+                    inView: promoRow.contentTop + promoRow.height > listView.contentY
                               && promoRow.contentTop < listView.contentY + listView.height
                 }
             }
@@ -166,6 +170,7 @@ Item {
                 height: 28
             }
         }
+        // qmllint enable unqualified
     }
 
     OmbrelSnackBar { id: snackBar }

@@ -36,7 +36,8 @@ Rectangle {
         Promotions.showNoticeIfAny(screen)
     }
 
-    Component.onCompleted: Qt.callLater(function() {
+    // Qt 6.4's qmltypes describe Qt.callLater as a property: its lint warning is Qt's.
+    Component.onCompleted: Qt.callLater(function() { // qmllint disable type
         screen._maybeShowUpdateBanner()
         screen._maybeShowInAppNotice()
     })

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ombrel
@@ -66,23 +67,24 @@ AbstractButton {
         Repeater {
             model: button.orders
             MenuItem {
+                id: entry
                 required property var modelData
-                objectName: "sort_" + modelData.value
-                Accessible.name: Tr.t(modelData.key)
+                objectName: "sort_" + entry.modelData.value
+                Accessible.name: Tr.t(entry.modelData.key)
                 Accessible.checkable: true
-                Accessible.checked: modelData.value === button.current
+                Accessible.checked: entry.modelData.value === button.current
                 implicitHeight: 44
                 contentItem: Row {
                     spacing: 12
                     MaterialIcon {
-                        name: modelData.icon
+                        name: entry.modelData.icon
                         size: 20
                         color: Theme.onSurface
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
                         width: 110
-                        text: Tr.t(modelData.key)
+                        text: Tr.t(entry.modelData.key)
                         color: Theme.onSurface
                         font.pixelSize: 14
                         horizontalAlignment: Text.AlignLeft
@@ -92,18 +94,18 @@ AbstractButton {
                         name: "check"
                         size: 18
                         color: Theme.primaryText
-                        opacity: modelData.value === button.current ? 1 : 0
+                        opacity: entry.modelData.value === button.current ? 1 : 0
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
                 background: Rectangle {
                     radius: 8
                     color: Theme.onSurface
-                    opacity: parent.highlighted ? 0.06 : 0
+                    opacity: entry.highlighted ? 0.06 : 0
                 }
-                onTriggered: button.chosen(modelData.value)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                onTriggered: button.chosen(entry.modelData.value)
+                Keys.onReturnPressed: entry.clicked()
+                Keys.onEnterPressed: entry.clicked()
             }
         }
     }

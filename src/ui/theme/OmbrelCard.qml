@@ -27,11 +27,13 @@ AbstractButton {
     // An inert card is only a panel: screen readers go straight to what it holds.
     Accessible.ignored: !tappable
 
-    contentItem: Item {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Item {
         id: holder
         implicitWidth: childrenRect.width
         implicitHeight: childrenRect.height
     }
+    contentItem: card._face
 
     background: Rectangle {
         radius: 18

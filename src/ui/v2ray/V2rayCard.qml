@@ -60,7 +60,7 @@ CardFrame {
     CardContextMenu {
         id: contextMenu
         kinds: card.logic.qrAllowed ? ["copy", "qr", "favorite"] : ["copy", "favorite"]
-        favorite: ActivityController.favoriteUrls.indexOf(card.link) >= 0
+        favorite: heart.favorite
         onChosen: kind => {
             if (kind === "favorite")
                 ActivityController.startToggleFavorite(card.link)

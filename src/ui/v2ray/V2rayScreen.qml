@@ -134,6 +134,10 @@ Rectangle {
 
                 header: Item { width: 1; height: 8 }
 
+                // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+                // or a view's header or footer ("Cannot instantiate bound component outside its creation
+                // context"), so the components below reach this file's ids through their context.
+                // qmllint disable unqualified
                 delegate: V2rayCard {
                     required property var model
                     // One readable column, centred on wide windows.
@@ -178,6 +182,7 @@ Rectangle {
                         height: 28
                     }
                 }
+                // qmllint enable unqualified
             }
         }
     }
