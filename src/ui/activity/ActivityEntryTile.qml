@@ -80,8 +80,20 @@ OmbrelCard {
         BarIconButton {
             objectName: "heartButton"
             iconName: tile.favorite ? "favorite" : "favorite_border"
-            iconColor: tile.favorite ? "#FF4D6D" : (Theme.outline.a > 0 ? Theme.outline : Theme.onBackground)
+            // At rest the outline is a control's mark and must read (3:1): the secondary ink.
+            // The theme's pale outline colour stays, as a fill inside it (decoration only).
+            iconColor: tile.favorite ? "#FF4D6D" : Theme.secondaryText
             tip: Tr.t(tile.favorite ? "activity.removeFav" : "activity.addFav")
+            MaterialIcon {
+                objectName: "heartFill"
+                visible: !tile.favorite
+                // Above the hover background, under the outline.
+                z: -0.5
+                anchors.centerIn: parent
+                name: "favorite"
+                size: 24
+                color: Theme.outline.a > 0 ? Theme.outline : Theme.onBackground
+            }
             onClicked: ActivityController.startToggleFavorite(tile.url)
         }
         BarIconButton {

@@ -23,7 +23,9 @@ AbstractButton {
     contentItem: MaterialIcon {
         name: heart.favorite ? "favorite" : "favorite_border"
         size: 22
-        color: heart.favorite ? "#FF4D6D" : Theme.withAlpha(Theme.onSurface, 0.4)
+        // At rest the outline is a control's mark and must read (3:1): the secondary ink, a
+        // little darker than the faded text colour it stands in for.
+        color: heart.favorite ? "#FF4D6D" : Theme.secondaryText
     }
     background: Rectangle {
         radius: width / 2
