@@ -93,6 +93,8 @@ Item {
         // qmllint disable unqualified
         header: Column {
             width: listView.width
+            // Until the user scrolls, the top of the list (the best-server card) stays in view
+            // while the header's height settles.
             onHeightChanged: if (!listView.userScrolled) listView.positionViewAtBeginning()
             topPadding: 8
             spacing: 14
@@ -131,6 +133,7 @@ Item {
         }
 
         delegate: ProxyCard {
+            // The row as a whole: its key role is named "id", which no property can be.
             required property var model
             // One readable column, centred on wide windows.
             width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)

@@ -139,6 +139,7 @@ Rectangle {
                 // context"), so the components below reach this file's ids through their context.
                 // qmllint disable unqualified
                 delegate: V2rayCard {
+                    // The row as a whole: its key role is named "id", which no property can be.
                     required property var model
                     // One readable column, centred on wide windows.
                     width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
