@@ -1,11 +1,12 @@
-# Runs qmllint over the QML module and compares the number of warnings with the number the
-# baseline file allows. Run as a test (see src/ui/CMakeLists.txt):
-#   cmake -DQMLLINT=… -DARGS_FILE=… -DBASELINE=… -DSOURCE_DIR=… -P QmlLintCheck.cmake
+# Runs qmllint over the QML module and fails on any warning. Run as a test (see
+# src/ui/CMakeLists.txt):
+#   cmake -DQMLLINT=… -DARGS_FILE=… -DSOURCE_DIR=… [-DBASELINE=…] -P QmlLintCheck.cmake
 # ARGS_FILE holds qmllint's arguments, one a line (import paths, resources, files).
-# The baseline file holds one number (lines starting with # are comments); it may only go
-# down. Every warning is printed, then a summary by kind and by file.
+# BASELINE, when given, names a file that must hold the number 0 (lines starting with # are
+# comments): it once counted the warnings still allowed, and no warning is allowed now.
+# Every warning is printed, then a summary by kind and by file.
 
-foreach(var QMLLINT ARGS_FILE BASELINE SOURCE_DIR)
+foreach(var QMLLINT ARGS_FILE SOURCE_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "qmllint check: ${var} is not set")
   endif()
@@ -19,12 +20,13 @@ execute_process(
   ERROR_VARIABLE lint_out
   RESULT_VARIABLE lint_rc)
 
-file(STRINGS "${BASELINE}" baseline_lines REGEX "^[ \t]*[0-9]+[ \t]*$")
-list(LENGTH baseline_lines baseline_count)
-if(NOT baseline_count EQUAL 1)
-  message(FATAL_ERROR "qmllint check: ${BASELINE} must hold exactly one number")
+if(DEFINED BASELINE)
+  file(STRINGS "${BASELINE}" baseline_lines REGEX "^[ \t]*[0-9]+[ \t]*$")
+  string(STRIP "${baseline_lines}" allowed)
+  if(NOT allowed STREQUAL "0")
+    message(FATAL_ERROR "qmllint check: ${BASELINE} must hold 0: no warning is allowed")
+  endif()
 endif()
-string(STRIP "${baseline_lines}" allowed)
 
 # One line per warning: "Warning: <file>[:line:col]: <message>". Info lines do not count.
 # Brackets and semicolons would upset CMake's list splitting; they matter to no count.
@@ -76,10 +78,22 @@ endif()
 if(warnings EQUAL 0 AND NOT lint_rc EQUAL 0)
   message(FATAL_ERROR "qmllint failed (exit ${lint_rc}) without a warning line")
 endif()
-if(warnings GREATER allowed)
-  message(FATAL_ERROR "qmllint: ${warnings} warnings, ${BASELINE} allows ${allowed}")
-elseif(warnings LESS allowed)
-  message("qmllint: ${warnings} warnings, fewer than the ${allowed} allowed: lower ${BASELINE} to ${warnings}")
-else()
-  message("qmllint: ${warnings} warnings (${BASELINE} allows ${allowed})")
+# Where a file turns a check off (for Qt 6.4's own gaps), say so on every run, so that such
+# places stay few and seen.
+file(GLOB_RECURSE qml_files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.qml")
+set(disabled "")
+foreach(file IN LISTS qml_files)
+  file(STRINGS "${SOURCE_DIR}/${file}" directives REGEX "qmllint disable")
+  list(LENGTH directives n)
+  if(n GREATER 0)
+    string(APPEND disabled "  ${n}\t${file}\n")
+  endif()
+endforeach()
+if(disabled)
+  message("qmllint checks turned off, by file:\n${disabled}")
 endif()
+
+if(warnings GREATER 0)
+  message(FATAL_ERROR "qmllint: ${warnings} warnings; none is allowed")
+endif()
+message("qmllint: no warnings")

@@ -17,6 +17,7 @@
 #include "controllers/connection_health_controller.h"
 #include "controllers/feedback_form.h"
 #include "controllers/keyed_list_model.h"
+#include "controllers/list_filter_model.h"
 #include "controllers/lists_support.h"
 #include "controllers/locale_controller.h"
 #include "controllers/news_controller.h"
@@ -220,46 +221,61 @@ struct SubmitProxyFormForeign {
     QML_NAMED_ELEMENT(SubmitProxyForm)
 };
 
-// List models, reached through the controllers' properties.
+// List models, reached through the controllers' properties; named so that QML can declare
+// properties of their types.
 
 struct KeyedListModelForeign {
     Q_GADGET
     QML_FOREIGN(KeyedListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(KeyedListModel)
+    QML_UNCREATABLE("held by a controller")
 };
 
 struct FavoriteListModelForeign {
     Q_GADGET
     QML_FOREIGN(FavoriteListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(FavoriteListModel)
+    QML_UNCREATABLE("held by a controller")
 };
 
 struct HistoryListModelForeign {
     Q_GADGET
     QML_FOREIGN(HistoryListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(HistoryListModel)
+    QML_UNCREATABLE("held by a controller")
 };
 
 struct NewsListModelForeign {
     Q_GADGET
     QML_FOREIGN(NewsListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(NewsListModel)
+    QML_UNCREATABLE("held by a controller")
 };
 
 struct PromotionListModelForeign {
     Q_GADGET
     QML_FOREIGN(PromotionListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(PromotionListModel)
+    QML_UNCREATABLE("held by a controller")
 };
 
 struct ProxyListModelForeign {
     Q_GADGET
     QML_FOREIGN(ProxyListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(ProxyListModel)
+    QML_UNCREATABLE("held by a controller")
+};
+
+struct ListFilterModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ListFilterModel)
+    QML_NAMED_ELEMENT(ListFilterModel)
+    QML_UNCREATABLE("held by a controller")
 };
 
 struct V2rayListModelForeign {
     Q_GADGET
     QML_FOREIGN(V2rayListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(V2rayListModel)
+    QML_UNCREATABLE("held by a controller")
 };

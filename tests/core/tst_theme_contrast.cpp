@@ -71,6 +71,16 @@ private Q_SLOTS:
             row("unread badge label") << ink.onError << s.error << text;
             row("good text on card") << ink.good << s.surface << text;
             row("good text on lime chip") << ink.good << over(ink.good, 0.12, s.surface) << text;
+            // The resting add-favourite heart is a control: its outline is drawn in the
+            // secondary ink, the scheme's pale outline colour only fills it as decoration.
+            row("resting heart outline on card") << p.secondaryText << s.surface << nonText;
+            row("resting heart outline on page") << p.secondaryText << p.pageBackground << nonText;
+            row("favourite heart on card") << QColor(0xFF4D6D) << s.surface << nonText;
+            // The submit form's link state: the text on the page, the icon in the field.
+            row("valid link text on page") << ink.good << p.pageBackground << text;
+            row("invalid link text on page") << ink.error << p.pageBackground << text;
+            row("valid link icon in field") << ink.good << p.raisedSurface << text;
+            row("invalid link icon in field") << ink.error << p.raisedSurface << text;
             row("focus ring on page") << ink.primary << p.pageBackground << nonText;
             row("focus ring on card") << ink.primary << s.surface << nonText;
         }

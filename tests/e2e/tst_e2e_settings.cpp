@@ -569,7 +569,9 @@ private Q_SLOTS:
         QCOMPARE(stateText->isVisible(), !note.isEmpty());
         if (!note.isEmpty()) {
             QCOMPARE(stateText->property("text").toString(), note);
-            const QColor expected = icon == u"check_circle"_s ? QColor(0xFF5E7E1C) : QColor(0xFFFF6B6B);
+            // The light theme's good and bad status colours read below 4.5:1 as text on the
+            // page; the text takes the theme's inks for them.
+            const QColor expected = icon == u"check_circle"_s ? QColor(0xFF4F6B17) : QColor(0xFFB3261E);
             QCOMPARE(stateText->property("color").value<QColor>(), expected);
         }
         QCOMPARE(find(page, u"sendButton"_s)->isEnabled(), sendEnabled);

@@ -22,7 +22,7 @@ TestCase {
     Component { id: snack; OmbrelSnackBar {} }
     Component { id: sheet; OmbrelBottomSheet {} }
     Component { id: card; OmbrelCard { Text { text: "x" } } }
-    Component { id: stateView; OmbrelStateView { title: "x"; message: "y"; actionLabel: "z"; action: function() {} } }
+    Component { id: stateView; OmbrelStateView { title: "x"; message: "y"; actionLabel: "z" } }
     Component { id: mark; OmbrelMark { size: 34 } }
     Component { id: header; SectionHeader { text: "x" } }
     Component { id: loader; OmbrelLoader { label: "x" } }
@@ -48,28 +48,44 @@ TestCase {
         verify(object !== null, data.tag)
     }
 
-    function test_cardTapsOnlyWithAction() {
-        let taps = 0
+    Component { id: tapSpy; SignalSpy { signalName: "tapped" } }
+
+    // Mouse, keyboard and a screen reader's press all tap a tappable card, and none taps
+    // an inert one.
+    function test_cardTapsOnlyWhenTappable() {
         const inert = createTemporaryObject(card, testCase)
+        const inertTaps = createTemporaryObject(tapSpy, testCase, { target: inert })
         verify(!inert.tappable)
         mouseClick(inert)
-        const live = createTemporaryObject(card, testCase, { tapAction: function() { ++taps } })
-        verify(live.tappable)
+        inert.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        compare(inertTaps.count, 0)
+
+        const live = createTemporaryObject(card, testCase, { tappable: true })
+        const taps = createTemporaryObject(tapSpy, testCase, { target: live })
         mouseClick(live)
-        compare(taps, 1)
+        compare(taps.count, 1)
+        live.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        compare(taps.count, 3)
     }
 
-    function test_stateViewActionNeedsLabelAndAction_data() {
+    function test_stateViewActionNeedsLabel_data() {
         return [
-            { tag: "both", label: "Retry", action: true, shown: true },
-            { tag: "label only", label: "Retry", action: false, shown: false },
-            { tag: "action only", label: "", action: true, shown: false }
+            { tag: "label", label: "Retry", shown: true },
+            { tag: "no label", label: "", shown: false }
         ]
     }
-    function test_stateViewActionNeedsLabelAndAction(data) {
-        const view = createTemporaryObject(stateView, testCase, {
-            actionLabel: data.label, action: data.action ? function() {} : null })
-        compare(findChild(view, "stateAction").visible, data.shown)
+    function test_stateViewActionNeedsLabel(data) {
+        const view = createTemporaryObject(stateView, testCase, { actionLabel: data.label })
+        const button = findChild(view, "stateAction")
+        compare(button.visible, data.shown)
+        if (!data.shown)
+            return
+        const triggered = createTemporaryObject(tapSpy, testCase, { target: view, signalName: "actionTriggered" })
+        mouseClick(button)
+        compare(triggered.count, 1)
     }
 
     Component {

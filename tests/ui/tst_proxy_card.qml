@@ -22,14 +22,14 @@ TestCase {
             kind: "our"
             port: "443"
             secret: "ee" + "0123456789abcdef0123456789abcdef"
-            actionHandler: function(kind, link) { testCase.actions.push([kind, link]) }
+            onActionRequested: (kind, link) => testCase.actions.push([kind, link])
         }
     }
     Component {
         id: v2rayCard
         V2rayCard {
             width: 388
-            actionHandler: function(kind, link) { testCase.actions.push([kind, link]) }
+            onActionRequested: (kind, link) => testCase.actions.push([kind, link])
         }
     }
 

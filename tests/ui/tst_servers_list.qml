@@ -85,10 +85,10 @@ TestCase {
         // With a list on screen a failed reload is invisible.
         CatalogueSamples.failFetches(false)
         CatalogueSamples.serveProxies("my", [{ items: proxies(1, 2), hasMore: false }])
-        view.refreshToken += 1
+        view.reload()
         tryCompare(view, "mode", "list")
         CatalogueSamples.failFetches(true)
-        view.refreshToken += 1
+        view.reload()
         tryCompare(ProxyController.listModel("my"), "loading", false)
         compare(view.mode, "list")
         CatalogueSamples.failFetches(false)
@@ -113,7 +113,7 @@ TestCase {
         compare(CatalogueSamples.fetched(), ["our:1"])
         compare(findChild(view.list.headerItem, "sectionHeader").text, Tr.t("servers.community"))
 
-        view.refreshToken += 1
+        view.reload()
         tryCompare(ProxyController.listModel("our"), "loading", false)
         compare(CatalogueSamples.fetched(), ["our:1", "our:1"])
     }
@@ -236,7 +236,7 @@ TestCase {
         compare(card.slideCount, 3)
         verify(card.autoAdvancing)
         view.list.contentY = view.list.headerItem.y + view.list.headerItem.height + 600
-        verify(!card.onScreen)
+        verify(!card.inView)
         verify(!card.autoAdvancing)
         view.list.positionViewAtBeginning()
         tryVerify(() => card.autoAdvancing)

@@ -51,7 +51,7 @@ TestCase {
         CatalogueSamples.serveV2ray([{ items: [{ id: 1, link: "vless://u@h.example:443", percent: 50 }],
                                        hasMore: false }])
         CatalogueSamples.hold(true)
-        error.action()
+        mouseClick(findChild(error, "stateAction"))
         compare(screen.mode, "loader")
         CatalogueSamples.release()
         tryCompare(screen, "mode", "list")

@@ -100,14 +100,13 @@ QList<Scene> scenes() {
          "  Row { spacing: 16\n"
          "    OmbrelMark { size: 34 } OmbrelMark { size: 64 } OmbrelMark { size: 96 }\n"
          "    XrayGlyph { size: 24; color: Theme.onSurface } XrayGlyph { size: 48; color: Theme.primary } }\n"
-         "  OmbrelCard { width: parent.width; tapAction: function() {}\n"
+         "  OmbrelCard { width: parent.width; tappable: true\n"
          "    Column { width: parent.width; spacing: 6\n"
          "      OmbrelText { textStyle: 'titleMedium'; text: Tr.t('message.title') }\n"
          "      OmbrelText { width: parent.width; textStyle: 'bodyMedium'; text: Tr.t('message.empty.body') "
          "} } }\n"
          "  OmbrelStateView { width: parent.width; height: 300; iconName: 'forum'; title: "
-         "Tr.t('message.empty.title'); message: Tr.t('message.empty.body'); actionLabel: Tr.t('boot.retry'); "
-         "action: function() {} } }"},
+         "Tr.t('message.empty.title'); message: Tr.t('message.empty.body'); actionLabel: Tr.t('boot.retry') } }"},
         {"components", 420, 860, 300,
          "Column { width: parent.width; spacing: 14\n"
          "  OmbrelAppBar { width: parent.width; title: Tr.t('more.about'); showBack: true }\n"

@@ -14,7 +14,8 @@ PushedPage {
     topPadding: 24
     bottomPadding: 24
 
-    Component.onCompleted: Qt.callLater(() => screen.versionText = AppInfo.version)
+    // Qt 6.4's qmltypes describe Qt.callLater as a property: its lint warning is Qt's.
+    Component.onCompleted: Qt.callLater(() => screen.versionText = AppInfo.version) // qmllint disable type
 
     Item { width: 1; height: 12 }
     OmbrelMark { size: 96; anchors.horizontalCenter: parent.horizontalCenter }
@@ -60,7 +61,8 @@ PushedPage {
         objectName: "channelCard"
         Accessible.name: Tr.t("about.channel")
         width: parent.width
-        tapAction: () => AppInfo.openChannel()
+        tappable: true
+        onTapped: AppInfo.openChannel()
         RowLayout {
             width: channelCard.availableWidth
             spacing: 12

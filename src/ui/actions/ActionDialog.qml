@@ -10,7 +10,8 @@ OmbrelDialog {
     property string buttonText: Tr.t("common.close")
     default property alias bodyItems: bodyHolder.data
 
-    contentItem: Column {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Column {
         spacing: 16
         LayoutMirroring.enabled: Tr.rtl
         LayoutMirroring.childrenInherit: true
@@ -29,9 +30,8 @@ OmbrelDialog {
         }
         Item {
             width: parent.width
-            height: closeButton.implicitHeight
+            height: childrenRect.height
             TextButton {
-                id: closeButton
                 objectName: "dialogButton"
                 anchors.right: parent.right
                 text: dialog.buttonText
@@ -39,4 +39,5 @@ OmbrelDialog {
             }
         }
     }
+    contentItem: dialog._face
 }

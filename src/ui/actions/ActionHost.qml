@@ -7,9 +7,10 @@ import Ombrel
 Item {
     id: host
 
-    // Replaceable in tests; the application uses the shared services.
-    property QtObject service: AdsService
-    property QtObject promotions: Promotions
+    // Replaceable in tests; the application uses the shared services. Untyped on purpose:
+    // a stand-in is any object with the same invokables and signals.
+    property var service: AdsService
+    property var promotions: Promotions
 
     readonly property alias snackBar: snack
     readonly property alias telegramDialog: telegramDialog

@@ -7,8 +7,9 @@ OmbrelBottomSheet {
     id: sheet
 
     objectName: "shareSheet"
-    // The service that carries the choice out (AdsService, or a stand-in in tests).
-    property QtObject service: null
+    // The service that carries the choice out (AdsService, or a stand-in in tests: untyped,
+    // any object with shareVia).
+    property var service: null
     // The view that asked to share; told about the outcome.
     property QtObject context: null
     property string text: ""

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Ombrel
 
 // One history or favourite row: the two text lines, a heart that follows the favourites
-// and a copy button. A tap elsewhere on the card acts on the link again: a V2Ray profile
-// is copied, a Telegram link is opened.
+// and a copy button. A tap elsewhere on the card asks to act on the link again: a V2Ray
+// profile is copied, a Telegram link is opened. The screen hands the link over.
 OmbrelCard {
     id: tile
     objectName: "activityTile"
@@ -15,11 +15,12 @@ OmbrelCard {
     // The link is among the favourites (the list models keep this current).
     property bool favorite: false
     property bool isV2ray: false
-    // The view that asked, for the snack bar or dialog an action may show.
-    property QtObject actionContext: tile
+
+    signal actionRequested(string kind, string link)
 
     spacing: 16
-    tapAction: () => AdsService.perform(tile.actionContext, tile.isV2ray ? "copy" : "launch", tile.url)
+    tappable: true
+    onTapped: tile.actionRequested(tile.isV2ray ? "copy" : "launch", tile.url)
     Accessible.role: Accessible.Button
     Accessible.name: title
     // The buttons inside take their own clicks; the rest of the card falls through to its tap.
@@ -47,7 +48,7 @@ OmbrelCard {
             if (kind === "favorite")
                 ActivityController.startToggleFavorite(tile.url)
             else
-                AdsService.perform(tile.actionContext, kind, tile.url)
+                tile.actionRequested(kind, tile.url)
         }
     }
 
@@ -79,8 +80,20 @@ OmbrelCard {
         BarIconButton {
             objectName: "heartButton"
             iconName: tile.favorite ? "favorite" : "favorite_border"
-            iconColor: tile.favorite ? "#FF4D6D" : (Theme.outline.a > 0 ? Theme.outline : Theme.onBackground)
+            // At rest the outline is a control's mark and must read (3:1): the secondary ink.
+            // The theme's pale outline colour stays, as a fill inside it (decoration only).
+            iconColor: tile.favorite ? "#FF4D6D" : Theme.secondaryText
             tip: Tr.t(tile.favorite ? "activity.removeFav" : "activity.addFav")
+            MaterialIcon {
+                objectName: "heartFill"
+                visible: !tile.favorite
+                // Above the hover background, under the outline.
+                z: -0.5
+                anchors.centerIn: parent
+                name: "favorite"
+                size: 24
+                color: Theme.outline.a > 0 ? Theme.outline : Theme.onBackground
+            }
             onClicked: ActivityController.startToggleFavorite(tile.url)
         }
         BarIconButton {
@@ -89,7 +102,7 @@ OmbrelCard {
             outlined: true
             iconSize: 22
             tip: Tr.t("common.copy")
-            onClicked: AdsService.perform(tile.actionContext, "copy", tile.url)
+            onClicked: tile.actionRequested("copy", tile.url)
         }
     }
 }

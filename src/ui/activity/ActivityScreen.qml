@@ -76,7 +76,7 @@ Rectangle {
                 url: row.url
                 favorite: row.favorite
                 isV2ray: row.isV2ray
-                actionContext: screen
+                onActionRequested: (kind, link) => AdsService.perform(screen, kind, link)
             }
         }
     }

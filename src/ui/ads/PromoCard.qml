@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Ombrel
@@ -8,13 +9,14 @@ Item {
     id: root
 
     objectName: "promoCard"
-    // Replaceable in tests and the gallery; the application uses the shared object.
-    property QtObject promotions: Promotions
+    // Replaceable in tests and the gallery; the application uses the shared object. Untyped
+    // on purpose: a stand-in is any object with `home`, refresh() and openHome().
+    property var promotions: Promotions
     // Automatic advance; the timings are the carousel's (tests shorten the move).
     property int advanceInterval: 6000
     property int moveDuration: 800
     // Whether the card is inside its list's viewport; the list that scrolls it sets this.
-    property bool onScreen: true
+    property bool inView: true
 
     readonly property int slideCount: view.count
     readonly property int currentIndex: view.currentIndex
@@ -174,7 +176,7 @@ Item {
         interval: root.advanceInterval
         repeat: true
         // Not while the window is minimised or hidden: nobody sees it move there.
-        running: view.count > 1 && root.visible && root.onScreen && !touch.active && !view.dragging
+        running: view.count > 1 && root.visible && root.inView && !touch.active && !view.dragging
                  && !(move.running && move.byDot) && !view.activeFocus
                  && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
         onTriggered: root.advance()

@@ -70,7 +70,7 @@ Rectangle {
                 url: row.url
                 favorite: true
                 isV2ray: row.isV2ray
-                actionContext: screen
+                onActionRequested: (kind, link) => AdsService.perform(screen, kind, link)
             }
         }
     }

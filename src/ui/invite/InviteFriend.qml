@@ -66,7 +66,8 @@ PushedPage {
         width: parent.width
         topPadding: 18
         bottomPadding: 18
-        tapAction: () => AppInfo.openChannel()
+        tappable: true
+        onTapped: AppInfo.openChannel()
         Column {
             width: telegramCard.availableWidth
             spacing: 10

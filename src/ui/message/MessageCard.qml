@@ -13,7 +13,8 @@ OmbrelCard {
     signal openRequested(string link)
 
     spacing: 16
-    tapAction: link !== "" ? () => card.openRequested(card.link) : null
+    tappable: link !== ""
+    onTapped: card.openRequested(card.link)
     Accessible.name: title
     Accessible.description: body
 

@@ -9,8 +9,8 @@ Rectangle {
     id: screen
 
     // The controller with `messages`, `refreshing`, `pull()` and `setShown()`
-    // (replaceable for previews).
-    property QtObject news: NewsController
+    // (replaceable for previews, hence untyped: a stand-in is any object with those).
+    property var news: NewsController
     readonly property alias list: list
     // How far the list must be pulled past its top to reload.
     readonly property real pullThreshold: 72
@@ -68,6 +68,10 @@ Rectangle {
                 screen.refresh()
         }
 
+        // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+        // or a view's header or footer ("Cannot instantiate bound component outside its creation
+        // context"), so the components below reach this file's ids through their context.
+        // qmllint disable unqualified
         header: Item {
             width: ListView.view.width
             height: list.count === 0 ? empty.implicitHeight + screen.height * 0.18 : 0
@@ -82,6 +86,7 @@ Rectangle {
                 message: Tr.t("message.empty.body")
             }
         }
+        // qmllint enable unqualified
 
         delegate: Item {
             id: row

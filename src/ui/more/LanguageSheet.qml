@@ -12,7 +12,8 @@ OmbrelBottomSheet {
 
     bottomPadding: 8
 
-    contentItem: Column {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _languages: Column {
         spacing: 0
         LayoutMirroring.enabled: Tr.rtl
         LayoutMirroring.childrenInherit: true
@@ -60,7 +61,8 @@ OmbrelBottomSheet {
                     opacity: languageRow.pressed ? 0.1 : languageRow.hovered ? 0.04 : 0
                 }
                 OmbrelFocusRing { controlRadius: 12; outset: 0 }
-                contentItem: Item {
+                // Built outside the deferred contentItem, so that its parts can have ids.
+                readonly property Item _face: Item {
                     implicitHeight: Math.max(names.implicitHeight, 24)
                     Column {
                         id: names
@@ -91,7 +93,9 @@ OmbrelBottomSheet {
                         color: Theme.primaryText
                     }
                 }
+                contentItem: languageRow._face
             }
         }
     }
+    contentItem: sheet._languages
 }

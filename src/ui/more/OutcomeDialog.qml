@@ -27,9 +27,8 @@ OmbrelDialog {
         }
         Item {
             width: dialog.availableWidth
-            height: okButton.implicitHeight
+            height: childrenRect.height
             TextButton {
-                id: okButton
                 objectName: "okButton"
                 anchors.right: parent.right
                 text: Tr.t("common.ok")

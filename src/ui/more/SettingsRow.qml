@@ -3,15 +3,14 @@ import QtQuick.Layouts
 import Ombrel
 
 // A navigation row of the settings tab: icon, text, optional trailing text and a forward
-// chevron; a tap anywhere on the card runs `tapped`.
+// chevron; a tap anywhere on the card emits `tapped`.
 OmbrelCard {
     id: row
 
     property string iconName
     property string trailingText: ""
-    signal tapped()
 
-    tapAction: () => row.tapped()
+    tappable: true
     Accessible.name: text
 
     RowLayout {

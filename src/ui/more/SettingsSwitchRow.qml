@@ -11,7 +11,8 @@ OmbrelCard {
     signal switched(bool value)
 
     // `text` and `checked` are the button's own; the owner sets `checked`.
-    tapAction: () => row.switched(!row.checked)
+    tappable: true
+    onTapped: row.switched(!row.checked)
     Accessible.checkable: true
     Accessible.name: text
     Accessible.checked: checked

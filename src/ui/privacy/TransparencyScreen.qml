@@ -16,7 +16,8 @@ PushedPage {
         objectName: "policyCard"
         Accessible.name: Tr.t("privacy.readPolicy")
         width: parent.width
-        tapAction: () => AppInfo.openPrivacyPolicy()
+        tappable: true
+        onTapped: AppInfo.openPrivacyPolicy()
         RowLayout {
             width: policyCard.availableWidth
             spacing: 12

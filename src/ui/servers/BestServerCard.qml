@@ -11,8 +11,8 @@ Item {
 
     // The proxy list model of the kind on screen.
     property var servers: null
-    // The screen's action callback: function(kind, link).
-    property var actionHandler: null
+    // The card never acts itself: the screen hands the best proxy's link over.
+    signal actionRequested(string kind, string link)
     readonly property BestServerRun run: BestServerRun {
         servers: card.servers
     }
@@ -37,11 +37,10 @@ Item {
         // After the menu has closed: a run changes the entries, which must not happen
         // under the entry being triggered.
         onChosen: kind => Qt.callLater(() => {
-            const handler = card.actionHandler
             if (kind === "test" || kind === "retest")
                 card.run.run()
-            else if (typeof handler === "function")
-                handler(kind === "connect" ? "launch" : kind, card.run.bestLink)
+            else
+                card.actionRequested(kind === "connect" ? "launch" : kind, card.run.bestLink)
         })
     }
 
@@ -186,10 +185,7 @@ Item {
                 Layout.fillWidth: true
                 text: Tr.t("best.connect")
                 iconName: "bolt"
-                onClicked: {
-                    if (typeof card.actionHandler === "function")
-                        card.actionHandler("launch", card.run.bestLink)
-                }
+                onClicked: card.actionRequested("launch", card.run.bestLink)
             }
             TonalIconButton {
                 objectName: "retestButton"

@@ -2,8 +2,8 @@ import QtQuick
 import Ombrel
 
 // A pill on a card: an optional leading icon, one line of text (cut with an ellipsis when
-// it does not fit), an optional trailing icon, tinted in one colour. Tappable when given
-// a tap action.
+// it does not fit), an optional trailing icon, tinted in one colour. A tappable chip emits
+// tapped.
 Rectangle {
     id: chip
 
@@ -13,8 +13,9 @@ Rectangle {
     property color tint: Theme.onSurface
     property bool tinted: true
     property real maxWidth: 10000
-    property var tapAction: null
-    readonly property bool tappable: typeof tapAction === "function"
+    property bool tappable: false
+
+    signal tapped()
 
     // A tappable chip is a button named by what it shows.
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
@@ -68,7 +69,7 @@ Rectangle {
 
     function activate() {
         if (tappable)
-            tapAction()
+            tapped()
     }
 
     MouseArea {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ombrel
@@ -9,7 +10,7 @@ Menu {
 
     // Action kinds in order, from "launch", "copy", "qr", "share" and "favorite", or the
     // best-server card's "connect", "test", "retest" and "testing" (shown disabled).
-    property var kinds: []
+    property list<string> kinds: []
     // Whether the item is a favourite now: the entry offers the other state.
     property bool favorite: false
     readonly property var looks: ({

@@ -7,7 +7,10 @@ AbstractButton {
     id: heart
 
     property string link: ""
-    readonly property bool favorite: ActivityController.favoriteUrls.indexOf(link) >= 0
+    // The favourite links as the JavaScript array they are at run time (Qt 6.4's qmllint
+    // gives a QStringList none of an array's methods, and will not take it as list<string>).
+    readonly property var _favoriteUrls: ActivityController.favoriteUrls
+    readonly property bool favorite: _favoriteUrls.indexOf(link) >= 0
 
     objectName: "favoriteHeart"
     implicitWidth: 32
@@ -20,7 +23,9 @@ AbstractButton {
     contentItem: MaterialIcon {
         name: heart.favorite ? "favorite" : "favorite_border"
         size: 22
-        color: heart.favorite ? "#FF4D6D" : Theme.withAlpha(Theme.onSurface, 0.4)
+        // At rest the outline is a control's mark and must read (3:1): the secondary ink, a
+        // little darker than the faded text colour it stands in for.
+        color: heart.favorite ? "#FF4D6D" : Theme.secondaryText
     }
     background: Rectangle {
         radius: width / 2

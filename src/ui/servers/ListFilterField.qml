@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Ombrel
 
-// Narrows a list as the user types (the controller matches host, name, country and
-// protocol). Ctrl+F focuses it while its screen is shown; Escape or the clear button
+// Narrows a list as the user types: shows the list's filter text and asks for each edit
+// (the controller matches host, name, country and protocol). Ctrl+F focuses it while its screen is shown; Escape or the clear button
 // empties it and every row returns.
 OmbrelTextField {
     id: field
 
-    // ProxyController or V2rayController: anything with a filterText property.
-    property var controller: null
+    // The list's filter text now.
+    property string filterText: ""
     readonly property bool rtl: LayoutMirroring.enabled
 
     objectName: "listFilterField"
@@ -22,8 +22,10 @@ OmbrelTextField {
     hint: Tr.t("filter.hint")
     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
     Accessible.name: Tr.t("filter.hint")
-    text: controller ? controller.filterText : ""
-    onTextChanged: if (controller && controller.filterText !== text) controller.filterText = text
+    signal filterRequested(string text)
+
+    text: filterText
+    onTextChanged: if (field.filterText !== text) field.filterRequested(text)
 
     function clear() {
         field.text = ""

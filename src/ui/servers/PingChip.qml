@@ -22,6 +22,7 @@ CardChip {
     tint: logic.pingState === CardState.Reachable ? Theme.goodText
         : (logic.pingState === CardState.Unreachable || logic.pingState === CardState.Failed)
           ? Theme.errorText : Theme.withAlpha(Theme.onSurface, 0.6)
-    tapAction: function() { ping.logic.measure() }
+    tappable: true
+    onTapped: ping.logic.measure()
     Accessible.description: Tr.t("card.pingAgain")
 }

@@ -17,10 +17,11 @@ CardFrame {
     property int percent: 0
     // The tg://proxy link (opened, copied, shown as QR code, the favourite's key).
     property string link: ""
-    // The screen's action callback: function(kind, link).
-    property var actionHandler: null
-    // Shows a short message; the list view gives one.
-    property var showSnack: null
+
+    // The card never acts itself: the screen hands the link over.
+    signal actionRequested(string kind, string link)
+    // A short message for the list's snack bar.
+    signal snackRequested(string text)
 
     readonly property CardState logic: CardState {
         itemId: card.proxyId
@@ -30,14 +31,8 @@ CardFrame {
         secret: card.secret
         percent: card.percent
         link: card.link
-        onActionRequested: (kind, link) => {
-            if (typeof card.actionHandler === "function")
-                card.actionHandler(kind, link)
-        }
-        onVoteFinished: key => {
-            if (typeof card.showSnack === "function")
-                card.showSnack(Tr.t(key))
-        }
+        onActionRequested: (kind, link) => card.actionRequested(kind, link)
+        onVoteFinished: key => card.snackRequested(Tr.t(key))
     }
 
     objectName: "proxyCard"
@@ -61,7 +56,7 @@ CardFrame {
     CardContextMenu {
         id: contextMenu
         kinds: ["launch", "copy", "qr", "favorite"]
-        favorite: ActivityController.favoriteUrls.indexOf(card.link) >= 0
+        favorite: heart.favorite
         onChosen: kind => {
             if (kind === "favorite")
                 ActivityController.startToggleFavorite(card.link)
@@ -86,7 +81,7 @@ CardFrame {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    FavoriteHeart { link: card.link }
+                    FavoriteHeart { id: heart; link: card.link }
                     Text {
                         objectName: "address"
                         Layout.fillWidth: true
@@ -157,7 +152,6 @@ CardFrame {
                 text: Tr.t("common.openInTelegram")
                 contentItem: Item {
                     Row {
-                        id: launchRow
                         anchors.centerIn: parent
                         spacing: 8
                         scale: Math.min(1, (parent.width - 8) / Math.max(1, implicitWidth))

@@ -4,21 +4,18 @@ import Ombrel
 
 // The proxy list of one kind ("my" or "our") from the ProxyController: the best-server
 // card, the promotion card when there is a home promotion, the section header, one card
-// per proxy and a spinner row while a further page loads. Scrolling to within 400 pixels
-// of the end asks for the next page.
+// per proxy and a spinner row while a further page loads. Nearing the end of the list asks
+// for the next page.
 Item {
     id: view
 
     property string kind: "my"
-    property int refreshToken: 0
-    // function(action, link)
-    property var actionHandler: null
     // The promotion card is a row only when a home promotion was loaded at start.
     readonly property bool showPromo: Promotions.hasHome
 
-    readonly property var model: ProxyController.listModel(kind)
+    readonly property ProxyListModel model: ProxyController.listModel(kind)
     // The cards shown: the rows of `model` that match the filter field.
-    readonly property var shownModel: ProxyController.shownList(kind)
+    readonly property ListFilterModel shownModel: ProxyController.shownList(kind)
     readonly property bool loading: model.loading
     readonly property bool loadingMore: model.loadingMore
     readonly property string error: ProxyController.error
@@ -28,13 +25,16 @@ Item {
     readonly property alias list: listView
     readonly property alias snack: snackBar
 
+    // A card asks for its profile to be handed over; the screen acts.
+    signal actionRequested(string kind, string link)
+
     objectName: "serverListView"
 
-    function showSnack(text) { snackBar.show(text) }
+    // Loads the kind on screen again from its first page.
+    function reload() { ProxyController.startReload(kind) }
 
     Component.onCompleted: ProxyController.startLoad(kind)
     onKindChanged: ProxyController.startLoad(kind)
-    onRefreshTokenChanged: ProxyController.startReload(kind)
 
     OmbrelLoader {
         objectName: "listLoader"
@@ -62,7 +62,8 @@ Item {
         anchors.topMargin: 4
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width - 32, Theme.maxContentWidth)
-        controller: ProxyController
+        filterText: ProxyController.filterText
+        onFilterRequested: text => ProxyController.filterText = text
     }
 
     OmbrelListView {
@@ -84,29 +85,17 @@ Item {
         currentIndex: -1
         ScrollBar.vertical: ScrollBar {}
 
-        // Further pages when the list is scrolled to within 400 pixels of its end. Content that
-        // arrives or settles also moves contentY; such a move is not a scroll.
-        property real _pixels: 0
-        property int _seenCount: 0
-        onContentYChanged: {
-            const pixels = contentY - originY
-            const contentMoved = count !== _seenCount
-            _seenCount = count
-            const scrolled = pixels !== _pixels
-            _pixels = pixels
-            if (!visible || contentHeight <= 0 || contentMoved || !scrolled)
-                return
-            _userScrolled = pixels > 1
-            if ((contentHeight - height) - pixels <= 400)
-                ProxyController.startLoadMore(view.kind)
-        }
-        // Until the user scrolls, the top of the list (the best-server card) stays in view
-        // while the header's height settles.
-        property bool _userScrolled: false
+        onNearEnd: ProxyController.startLoadMore(view.kind)
 
+        // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+        // or a view's header or footer ("Cannot instantiate bound component outside its creation
+        // context"), so the components below reach this file's ids through their context.
+        // qmllint disable unqualified
         header: Column {
             width: listView.width
-            onHeightChanged: if (!listView._userScrolled) listView.positionViewAtBeginning()
+            // Until the user scrolls, the top of the list (the best-server card) stays in view
+            // while the header's height settles.
+            onHeightChanged: if (!listView.userScrolled) listView.positionViewAtBeginning()
             topPadding: 8
             spacing: 14
             bottomPadding: 14
@@ -116,7 +105,7 @@ Item {
                 width: Math.min(parent.width - 32, Theme.maxContentWidth)
                 x: (parent.width - width) / 2
                 servers: view.model
-                actionHandler: view.actionHandler
+                onActionRequested: (kind, link) => view.actionRequested(kind, link)
             }
             Loader {
                 id: promoRow
@@ -128,7 +117,7 @@ Item {
                 // The carousel moves on only while some of it is inside the viewport.
                 readonly property real contentTop: listView.headerItem ? listView.headerItem.y + y : 0
                 sourceComponent: PromoCard {
-                    onScreen: promoRow.contentTop + promoRow.height > listView.contentY
+                    inView: promoRow.contentTop + promoRow.height > listView.contentY
                               && promoRow.contentTop < listView.contentY + listView.height
                 }
             }
@@ -144,6 +133,7 @@ Item {
         }
 
         delegate: ProxyCard {
+            // The row as a whole: its key role is named "id", which no property can be.
             required property var model
             // One readable column, centred on wide windows.
             width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
@@ -155,8 +145,8 @@ Item {
             port: model.port
             percent: model.percent
             link: model.link
-            actionHandler: view.actionHandler
-            showSnack: view.showSnack
+            onActionRequested: (kind, link) => view.actionRequested(kind, link)
+            onSnackRequested: text => snackBar.show(text)
         }
 
         footer: Item {
@@ -183,6 +173,7 @@ Item {
                 height: 28
             }
         }
+        // qmllint enable unqualified
     }
 
     OmbrelSnackBar { id: snackBar }

@@ -10,14 +10,13 @@ Rectangle {
     id: screen
 
     property string kind: "my"
-    property int refreshToken: 0
     readonly property alias listView: listView
     readonly property alias banner: banner
 
     objectName: "serversScreen"
     color: Theme.pageBackground
 
-    function _refresh() { refreshToken += 1 }
+    function _refresh() { listView.reload() }
 
     function performAction(action, link) {
         AdsService.perform(screen, action, link)
@@ -37,7 +36,8 @@ Rectangle {
         Promotions.showNoticeIfAny(screen)
     }
 
-    Component.onCompleted: Qt.callLater(function() {
+    // Qt 6.4's qmltypes describe Qt.callLater as a property: its lint warning is Qt's.
+    Component.onCompleted: Qt.callLater(function() { // qmllint disable type
         screen._maybeShowUpdateBanner()
         screen._maybeShowInAppNotice()
     })
@@ -100,7 +100,10 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                 }
             }
-            SortMenuButton { controller: ProxyController }
+            SortMenuButton {
+                current: ProxyController.sort
+                onChosen: order => ProxyController.sort = order
+            }
             RefreshButton {
                 objectName: "refreshButton"
                 onClicked: screen._refresh()
@@ -124,8 +127,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             kind: screen.kind
-            refreshToken: screen.refreshToken
-            actionHandler: screen.performAction
+            onActionRequested: (kind, link) => screen.performAction(kind, link)
         }
     }
 }

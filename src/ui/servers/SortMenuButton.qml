@@ -1,20 +1,23 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ombrel
 
 // The list order menu: an icon button showing the current order (star, speedometer,
 // clock) that opens a menu of Rating, Ping and Newest with a check at the current one.
-// `controller` is the ProxyController or the V2rayController (both have `sort`).
+// It shows `current` and asks for a new order through `chosen`; the screen sets it.
 AbstractButton {
     id: button
 
-    property var controller: null
-    readonly property int current: controller ? controller.sort : 2
+    // The list's order now: 0 rating, 1 ping, 2 newest.
+    property int current: 2
     readonly property var orders: [
         { value: 0, icon: "star", key: "sort.score" },
         { value: 1, icon: "speed", key: "sort.ping" },
         { value: 2, icon: "schedule", key: "sort.time" }
     ]
+
+    signal chosen(int order)
 
     objectName: "sortMenuButton"
     implicitWidth: 44
@@ -64,23 +67,24 @@ AbstractButton {
         Repeater {
             model: button.orders
             MenuItem {
+                id: entry
                 required property var modelData
-                objectName: "sort_" + modelData.value
-                Accessible.name: Tr.t(modelData.key)
+                objectName: "sort_" + entry.modelData.value
+                Accessible.name: Tr.t(entry.modelData.key)
                 Accessible.checkable: true
-                Accessible.checked: modelData.value === button.current
+                Accessible.checked: entry.modelData.value === button.current
                 implicitHeight: 44
                 contentItem: Row {
                     spacing: 12
                     MaterialIcon {
-                        name: modelData.icon
+                        name: entry.modelData.icon
                         size: 20
                         color: Theme.onSurface
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
                         width: 110
-                        text: Tr.t(modelData.key)
+                        text: Tr.t(entry.modelData.key)
                         color: Theme.onSurface
                         font.pixelSize: 14
                         horizontalAlignment: Text.AlignLeft
@@ -90,18 +94,18 @@ AbstractButton {
                         name: "check"
                         size: 18
                         color: Theme.primaryText
-                        opacity: modelData.value === button.current ? 1 : 0
+                        opacity: entry.modelData.value === button.current ? 1 : 0
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
                 background: Rectangle {
                     radius: 8
                     color: Theme.onSurface
-                    opacity: parent.highlighted ? 0.06 : 0
+                    opacity: entry.highlighted ? 0.06 : 0
                 }
-                onTriggered: button.controller.sort = modelData.value
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                onTriggered: button.chosen(entry.modelData.value)
+                Keys.onReturnPressed: entry.clicked()
+                Keys.onEnterPressed: entry.clicked()
             }
         }
     }

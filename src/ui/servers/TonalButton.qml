@@ -14,7 +14,8 @@ AbstractButton {
     implicitWidth: row.implicitWidth + 24
     hoverEnabled: true
 
-    contentItem: Item {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Item {
         Row {
             id: row
             anchors.centerIn: parent
@@ -35,6 +36,7 @@ AbstractButton {
             }
         }
     }
+    contentItem: control._face
     background: Rectangle {
         radius: 14
         color: Theme.withAlpha(Theme.primary, control.pressed ? 0.26 : control.hovered ? 0.2 : 0.14)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ombrel
@@ -13,16 +14,17 @@ Row {
     Repeater {
         model: [{ vote: "plus", icon: "thumb_up" }, { vote: "minus", icon: "thumb_down" }]
         AbstractButton {
+            id: voteButton
             required property var modelData
-            objectName: "vote_" + modelData.vote
-            Accessible.name: Tr.t(modelData.vote === "plus" ? "card.voteUp" : "card.voteDown")
+            objectName: "vote_" + voteButton.modelData.vote
+            Accessible.name: Tr.t(voteButton.modelData.vote === "plus" ? "card.voteUp" : "card.voteDown")
             implicitWidth: 34
             implicitHeight: 34
             hoverEnabled: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
+            Keys.onReturnPressed: voteButton.clicked()
+            Keys.onEnterPressed: voteButton.clicked()
             contentItem: MaterialIcon {
-                name: parent.modelData.icon
+                name: voteButton.modelData.icon
                 outlined: true
                 size: 18
                 color: Theme.withAlpha(Theme.onSurface, 0.7)
@@ -30,12 +32,12 @@ Row {
             background: Rectangle {
                 radius: width / 2
                 color: Theme.onSurface
-                opacity: parent.pressed ? 0.12 : parent.hovered ? 0.06 : 0
+                opacity: voteButton.pressed ? 0.12 : voteButton.hovered ? 0.06 : 0
             }
-            onClicked: bar.logic.vote(modelData.vote)
+            onClicked: bar.logic.vote(voteButton.modelData.vote)
 
             OmbrelFocusRing { controlRadius: 17 }
-            OmbrelToolTip { text: parent.Accessible.name; shown: parent.hovered }
+            OmbrelToolTip { text: voteButton.Accessible.name; shown: voteButton.hovered }
         }
     }
 }

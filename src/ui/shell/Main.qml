@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -14,7 +15,8 @@ ApplicationWindow {
     visible: true
     title: "Ombrel"
     color: Theme.pageBackground
-    locale: Qt.locale(Tr.locale)
+    // Qt 6.4's qmltypes lack QLocale, the type of this property: its lint warning is Qt's.
+    locale: Qt.locale(Tr.locale) // qmllint disable type
 
     palette {
         window: Theme.pageBackground
@@ -50,7 +52,7 @@ ApplicationWindow {
             Shortcut {
                 sequence: "Ctrl+" + (tabKey.index + 1)
                 enabled: !!window.currentScreen && window.currentScreen.objectName === "shell"
-                onActivated: window.currentScreen.go(tabKey.index)
+                onActivated: (window.currentScreen as OmbrelShell).go(tabKey.index)
             }
         }
     }

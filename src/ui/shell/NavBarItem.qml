@@ -18,7 +18,8 @@ AbstractButton {
     Accessible.description: navItem.badgeShown ? Tr.t("nav.unread", { count: Tr.digits(navItem.badgeCount) }) : ""
     Accessible.selected: navItem.selected
 
-    contentItem: Item {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Item {
         Rectangle {
             id: pill
             width: 64
@@ -79,9 +80,14 @@ AbstractButton {
             font.weight: navItem.selected ? Font.Bold : Font.Medium
         }
     }
+    contentItem: navItem._face
 
     background: null
 
+    // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+    // or a view's header or footer ("Cannot instantiate bound component outside its creation
+    // context"), so the components below reach this file's ids through their context.
+    // qmllint disable unqualified
     Component {
         id: faIcon
         FaIcon { codePoint: navItem.tab.icon; size: 20; color: navItem.iconColor }
@@ -99,6 +105,7 @@ AbstractButton {
             color: navItem.iconColor
         }
     }
+    // qmllint enable unqualified
 
     // Return and Enter press a focused button as Space does.
     Keys.onReturnPressed: navItem.clicked()

@@ -36,7 +36,7 @@ FocusScope {
             currentIndex = index
     }
     function page(index) {
-        const loader = pageRepeater.itemAt(index)
+        const loader = pageRepeater.itemAt(index) as Loader
         return loader ? loader.item : null
     }
 
@@ -53,6 +53,10 @@ FocusScope {
 
         // Only one navigation exists at a time, so its items are the "tabN" a search finds;
         // the selection lives in the shell and survives the switch.
+        // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+        // or a view's header or footer ("Cannot instantiate bound component outside its creation
+        // context"), so the components below reach this file's ids through their context.
+        // qmllint disable unqualified
         Loader {
             objectName: "navRailSlot"
             active: shell.wide
@@ -66,6 +70,7 @@ FocusScope {
                 onSelected: index => shell.go(index)
             }
         }
+        // qmllint enable unqualified
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -82,6 +87,7 @@ FocusScope {
                 Repeater {
                     id: pageRepeater
                     model: shell.pageComponents.length
+                    // qmllint disable unqualified
                     delegate: Loader {
                         id: pageLoader
                         required property int index
@@ -99,6 +105,7 @@ FocusScope {
                     }
                 }
             }
+                    // qmllint enable unqualified
 
             OmbrelBannerAd {
                 objectName: "bannerSlot"
@@ -106,6 +113,7 @@ FocusScope {
                 settingsSelected: shell.currentIndex === 4
             }
 
+            // qmllint disable unqualified
             Loader {
                 objectName: "navBarSlot"
                 active: !shell.wide
@@ -119,6 +127,7 @@ FocusScope {
                     onSelected: index => shell.go(index)
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -10,7 +10,8 @@ Rectangle {
     objectName: "splashScreen"
 
     // The boot to follow: nextRoute, failed, forceUpdate; start(), retry(), continueOffline().
-    property QtObject boot: BootController
+    // Untyped on purpose: tests and the gallery follow a stand-in with those members.
+    property var boot: BootController
     // Where the update dialog opens: the window, so it covers whatever screen is current.
     property Item watchHost: Window.window ? Window.window.contentItem : splash
     property bool bootStarted: false
@@ -33,8 +34,9 @@ Rectangle {
 
     Component.onCompleted: {
         BootWatch.follow(splash.boot, watchHost)
+        // Qt 6.4's qmltypes describe Qt.callLater as a property: its lint warning is Qt's.
         if (!Window.window)
-            Qt.callLater(startBoot)
+            Qt.callLater(splash.startBoot) // qmllint disable type
     }
 
     Connections {

@@ -35,9 +35,8 @@ OmbrelDialog {
         }
         Item {
             width: parent.width
-            height: exitButton.implicitHeight
+            height: childrenRect.height
             TextButton {
-                id: exitButton
                 objectName: "exitButton"
                 anchors.right: parent.right
                 text: Tr.t("common.exit")

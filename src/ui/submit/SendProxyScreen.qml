@@ -83,7 +83,9 @@ PushedPage {
         }
         trailingIcon: form.linkState === SubmitProxyForm.Valid ? "check_circle"
                     : form.linkState === SubmitProxyForm.Invalid ? "error_outline" : ""
-        trailingColor: form.valid ? Theme.status.good : Theme.status.bad
+        // The inks of the status colours: the status colours themselves fail 4.5:1 on the
+        // light page and field.
+        trailingColor: form.valid ? Theme.goodText : Theme.errorText
     }
     OmbrelText {
         objectName: "linkStateText"
@@ -91,7 +93,7 @@ PushedPage {
         width: parent.width
         topPadding: 6
         textStyle: "bodySmall"
-        color: form.valid ? Theme.status.good : Theme.status.bad
+        color: form.valid ? Theme.goodText : Theme.errorText
         text: form.valid ? Tr.t("proxy.linkValid") : Tr.t("proxy.linkInvalid")
         horizontalAlignment: Text.AlignLeft
     }

@@ -19,7 +19,8 @@ Button {
     font.weight: Font.Bold
     hoverEnabled: true
 
-    contentItem: Item {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {
@@ -48,6 +49,7 @@ Button {
             }
         }
     }
+    contentItem: control._face
 
     background: Rectangle {
         radius: 14

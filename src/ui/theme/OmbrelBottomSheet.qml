@@ -31,7 +31,8 @@ Popup {
     default property alias content: column.data
 
     // Popups live outside the mirrored screens; the sheet's content follows the language.
-    contentItem: Flickable {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Flickable {
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
@@ -45,6 +46,7 @@ Popup {
             spacing: 12
         }
     }
+    contentItem: sheet._face
 
     background: Item {
         Rectangle {

@@ -2,17 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Ombrel
 
-// A rounded panel in the surface colour with a faint outline. With a tap action the
-// whole panel reacts to clicks and shows a press highlight clipped to its shape.
+// A rounded panel in the surface colour with a faint outline. A tappable card reacts to
+// clicks as a whole, shows a press highlight clipped to its shape and emits tapped.
 // A button underneath: Qt 6.4 gives a control the accessible role of its C++ type and
 // ignores a role set in QML, so only a button type reads as a button to a screen reader.
 AbstractButton {
     id: card
 
-    // A function to run on tap; the card is inert without one.
-    property var tapAction: null
+    // The card is inert unless tappable.
+    property bool tappable: false
     default property alias content: holder.data
-    readonly property bool tappable: typeof tapAction === "function"
+
+    signal tapped()
+
+    function _tap() {
+        if (tappable)
+            tapped()
+    }
 
     // The inner spacing around the child.
     padding: 16
@@ -21,11 +27,13 @@ AbstractButton {
     // An inert card is only a panel: screen readers go straight to what it holds.
     Accessible.ignored: !tappable
 
-    contentItem: Item {
+    // Built outside the deferred contentItem, so that its parts can have ids.
+    readonly property Item _face: Item {
         id: holder
         implicitWidth: childrenRect.width
         implicitHeight: childrenRect.height
     }
+    contentItem: card._face
 
     background: Rectangle {
         radius: 18
@@ -46,21 +54,17 @@ AbstractButton {
         }
     }
 
-    Accessible.onPressAction: {
-        const tap = card.tapAction
-        if (typeof tap === "function")
-            tap()
-    }
+    Accessible.onPressAction: card._tap()
 
     MouseArea {
         id: tap
         anchors.fill: parent
         enabled: card.tappable
         cursorShape: card.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: card.tapAction()
+        onClicked: card._tap()
     }
 
-    Keys.onReturnPressed: if (tappable) tapAction()
-    Keys.onEnterPressed: if (tappable) tapAction()
-    Keys.onSpacePressed: if (tappable) tapAction()
+    Keys.onReturnPressed: card._tap()
+    Keys.onEnterPressed: card._tap()
+    Keys.onSpacePressed: card._tap()
 }

@@ -10,7 +10,7 @@ AbstractButton {
     Accessible.name: control.text
 
     implicitHeight: 32
-    implicitWidth: label.implicitWidth + 24
+    implicitWidth: implicitContentWidth + 24
     font.pixelSize: 14
     font.weight: Font.DemiBold
     hoverEnabled: true
@@ -18,7 +18,6 @@ AbstractButton {
     Keys.onEnterPressed: clicked()
 
     contentItem: Text {
-        id: label
         text: control.text
         font: control.font
         color: control.checked ? Theme.onSecondary : Theme.onSurface

@@ -74,8 +74,9 @@ Item {
             // Only a control the keyboard moved to: a click lands on what is already shown,
             // and focus handed to a page or list on showing it must not scroll it. Judged once
             // the item's own focus bindings have caught up with the window's.
+            // Qt 6.4's qmltypes describe Qt.callLater as a property: its lint warning is Qt's.
             if (item)
-                Qt.callLater(reveal.revealIfKeyboard, item)
+                Qt.callLater(reveal.revealIfKeyboard, item) // qmllint disable type
         }
     }
 }

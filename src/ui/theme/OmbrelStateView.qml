@@ -2,7 +2,7 @@ import QtQuick
 import Ombrel
 
 // An empty or error state: a tinted circle with an icon, a title, an optional message
-// and an optional action button.
+// and an optional action button, shown when it has a label.
 Item {
     id: view
 
@@ -11,7 +11,8 @@ Item {
     property string title: ""
     property string message: ""
     property string actionLabel: ""
-    property var action: null
+
+    signal actionTriggered()
 
     implicitWidth: column.implicitWidth + 64
     implicitHeight: column.implicitHeight + 64
@@ -55,10 +56,10 @@ Item {
         FilledButton {
             id: actionButton
             objectName: "stateAction"
-            visible: view.actionLabel !== "" && typeof view.action === "function"
+            visible: view.actionLabel !== ""
             width: parent.width
             text: view.actionLabel
-            onClicked: view.action()
+            onClicked: view.actionTriggered()
         }
     }
 }

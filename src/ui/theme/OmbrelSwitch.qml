@@ -41,7 +41,7 @@ Switch {
 
         OmbrelFocusRing {
             target: control.indicator
-            controlRadius: control.indicator.radius
+            controlRadius: control.indicator.height / 2
             visible: control.visualFocus
         }
     }

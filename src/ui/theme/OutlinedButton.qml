@@ -9,13 +9,12 @@ Button {
     Accessible.name: control.text
 
     implicitHeight: 40
-    implicitWidth: Math.max(64, label.implicitWidth + 48)
+    implicitWidth: Math.max(64, implicitContentWidth + 48)
     font.pixelSize: 14
     font.weight: Font.Medium
     hoverEnabled: true
 
     contentItem: Text {
-        id: label
         text: control.text
         font: control.font
         color: control.enabled ? Theme.onSurface : Theme.withAlpha(Theme.onSurface, 0.38)

@@ -11,14 +11,13 @@ Button {
     property color textColor: Theme.primaryText
 
     implicitHeight: 40
-    implicitWidth: Math.max(48, label.implicitWidth + 24)
+    implicitWidth: Math.max(48, implicitContentWidth + 24)
     font.pixelSize: 14
     font.weight: Font.Medium
     hoverEnabled: true
     flat: true
 
     contentItem: Text {
-        id: label
         text: control.text
         font: control.font
         color: control.enabled ? control.textColor : Theme.withAlpha(Theme.onSurface, 0.38)

@@ -10,7 +10,8 @@ OmbrelCard {
     property bool expanded: false
 
     spacing: 16
-    tapAction: () => tile.expanded = !tile.expanded
+    tappable: true
+    onTapped: tile.expanded = !tile.expanded
     Accessible.name: question
     Accessible.description: expanded ? answer : ""
 

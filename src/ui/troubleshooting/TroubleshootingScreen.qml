@@ -81,7 +81,8 @@ PushedPage {
         objectName: "telegramHelp"
         Accessible.name: Tr.t("troubleshooting.openTelegramHelp")
         width: parent.width
-        tapAction: () => AppInfo.openTelegramHelp()
+        tappable: true
+        onTapped: AppInfo.openTelegramHelp()
         RowLayout {
             width: helpCard.availableWidth
             spacing: 12

@@ -21,8 +21,11 @@ CardFrame {
     property bool udp: false
     // The detected country (a V2rayCountry) or undefined; read once.
     property var country: undefined
-    property var actionHandler: null
-    property var showSnack: null
+
+    // The card never acts itself: the screen hands the link over.
+    signal actionRequested(string kind, string link)
+    // A short message for the screen's snack bar.
+    signal snackRequested(string text)
 
     readonly property CardState logic: CardState {
         itemId: card.configId
@@ -32,14 +35,8 @@ CardFrame {
         percent: card.percent
         link: card.link
         udp: card.udp
-        onActionRequested: (kind, link) => {
-            if (typeof card.actionHandler === "function")
-                card.actionHandler(kind, link)
-        }
-        onVoteFinished: key => {
-            if (typeof card.showSnack === "function")
-                card.showSnack(Tr.t(key))
-        }
+        onActionRequested: (kind, link) => card.actionRequested(kind, link)
+        onVoteFinished: key => card.snackRequested(Tr.t(key))
     }
 
     objectName: "v2rayCard"
@@ -63,7 +60,7 @@ CardFrame {
     CardContextMenu {
         id: contextMenu
         kinds: card.logic.qrAllowed ? ["copy", "qr", "favorite"] : ["copy", "favorite"]
-        favorite: ActivityController.favoriteUrls.indexOf(card.link) >= 0
+        favorite: heart.favorite
         onChosen: kind => {
             if (kind === "favorite")
                 ActivityController.startToggleFavorite(card.link)

@@ -4,12 +4,12 @@ import QtQuick.Layouts
 import Ombrel
 
 // The Xray configurations tab: header with the sort menu and refresh, then the V2Ray list
-// with its loader, error (Retry) and empty states. Scrolling to within 400 pixels of the
-// end asks for the next page.
+// with its loader, error (Retry) and empty states. Nearing the end of the list asks for
+// the next page.
 Rectangle {
     id: screen
 
-    readonly property var model: V2rayController.items
+    readonly property V2rayListModel model: V2rayController.items
     readonly property bool empty: model.count === 0
     // loader, list, error or empty
     readonly property string mode: V2rayController.loading && empty ? "loader"
@@ -67,7 +67,10 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                 }
             }
-            SortMenuButton { controller: V2rayController }
+            SortMenuButton {
+                current: V2rayController.sort
+                onChosen: order => V2rayController.sort = order
+            }
             RefreshButton {
                 objectName: "refreshButton"
                 onClicked: V2rayController.startReload()
@@ -81,7 +84,8 @@ Rectangle {
             Layout.preferredWidth: Math.min(screen.width - 32, Theme.maxContentWidth)
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 4
-            controller: V2rayController
+            filterText: V2rayController.filterText
+            onFilterRequested: text => V2rayController.filterText = text
         }
 
         Item {
@@ -103,7 +107,7 @@ Rectangle {
                 iconName: "cloud_off"
                 title: Tr.t("v2ray.loadError")
                 actionLabel: Tr.t("boot.retry")
-                action: function() { V2rayController.startReload() }
+                onActionTriggered: V2rayController.startReload()
             }
 
             OmbrelStateView {
@@ -127,25 +131,16 @@ Rectangle {
                 cacheBuffer: 800
                 ScrollBar.vertical: ScrollBar {}
 
-                // Further pages when the list is scrolled to within 400 pixels of its end. Content that
-                // arrives or settles also moves contentY; such a move is not a scroll.
-                property real _pixels: 0
-                property int _seenCount: 0
-                onContentYChanged: {
-                    const pixels = contentY - originY
-                    const contentMoved = count !== _seenCount
-                    _seenCount = count
-                    const scrolled = pixels !== _pixels
-                    _pixels = pixels
-                    if (!visible || contentHeight <= 0 || contentMoved || !scrolled)
-                        return
-                    if ((contentHeight - height) - pixels <= 400)
-                        V2rayController.startLoadMore()
-                }
+                onNearEnd: V2rayController.startLoadMore()
 
                 header: Item { width: 1; height: 8 }
 
+                // Qt 6.4 cannot make a bound component (pragma ComponentBehavior: Bound) from a Loader
+                // or a view's header or footer ("Cannot instantiate bound component outside its creation
+                // context"), so the components below reach this file's ids through their context.
+                // qmllint disable unqualified
                 delegate: V2rayCard {
+                    // The row as a whole: its key role is named "id", which no property can be.
                     required property var model
                     // One readable column, centred on wide windows.
                     width: Math.min(ListView.view.width - 32, Theme.maxContentWidth)
@@ -160,8 +155,8 @@ Rectangle {
                     port: model.port
                     udp: model.parsed.isUdp
                     country: model.country
-                    actionHandler: screen.performAction
-                    showSnack: function(text) { snackBar.show(text) }
+                    onActionRequested: (kind, link) => screen.performAction(kind, link)
+                    onSnackRequested: text => snackBar.show(text)
                 }
 
                 footer: Item {
@@ -189,6 +184,7 @@ Rectangle {
                         height: 28
                     }
                 }
+                // qmllint enable unqualified
             }
         }
     }
