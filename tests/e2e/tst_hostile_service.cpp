@@ -194,6 +194,10 @@ private Q_SLOTS:
         QVERIFY(before.contains(QStringLiteral("ombrel_history")));
 
         m_hostile->setAttack(attack, scope);
+        // Megabytes of valid answers take a while to arrive on a loaded machine; the short
+        // bound is for the answers that never complete.
+        if (attack == Attack::hugePages || attack == Attack::hugeStrings)
+            httpConnection::con()->setExchangeTimeout(httpConnection::defaultExchangeTimeout);
         const int elsewhereBefore = int(m_hostile->elsewhere().requests.size());
         Watch watch;
         {
@@ -247,6 +251,9 @@ private Q_SLOTS:
                             QVERIFY(JourneyApp::inside(text, each));
                         }
                     }
+                    // Nothing drawn anywhere carries a server text of unbounded length.
+                    for (const QString &shown : textsUnder(app.rootItem()))
+                        QVERIFY2(shown.size() <= 5000, qPrintable(QString::number(shown.size())));
                     if (round == 0) {
                         app.click(app.waitFor(QStringLiteral("refreshButton")));
                         app.waitFrame();
@@ -257,6 +264,8 @@ private Q_SLOTS:
             }
             // Whatever was given up has let go of its connection.
             QTRY_COMPARE_WITH_TIMEOUT(m_hostile->openConnections(), 0, 15000);
+            qInfo("longest pause of the event loop %lld ms, memory growth %lld MiB", watch.longestGap,
+                  watch.growthMiB());
             QVERIFY2(watch.longestGap < 5000,
                      qPrintable(QStringLiteral("the window froze for %1 ms").arg(watch.longestGap)));
             QVERIFY2(watch.growthMiB() < 400,

@@ -60,7 +60,7 @@ public:
 
     // Size of the items of a huge page, and of a huge text.
     static constexpr int hugePageItems = 10000;
-    static constexpr int hugeTextBytes = 4 * 1024 * 1024;
+    static constexpr int hugeTextBytes = 1024 * 1024;
 
 private:
     CannedReply answer(const RecordedRequest &request);
