@@ -254,6 +254,13 @@ private Q_SLOTS:
                     // Nothing drawn anywhere carries a server text of unbounded length.
                     for (const QString &shown : textsUnder(app.rootItem()))
                         QVERIFY2(shown.size() <= 5000, qPrintable(QString::number(shown.size())));
+                    // The V2Ray list from the same service, then back.
+                    app.click(app.waitFor(QStringLiteral("tab1")));
+                    QVERIFY(app.waitFor(QStringLiteral("v2rayCard"), 30000));
+                    app.waitFrame();
+                    for (const QString &shown : textsUnder(app.rootItem()))
+                        QVERIFY2(shown.size() <= 5000, qPrintable(QString::number(shown.size())));
+                    app.click(app.waitFor(QStringLiteral("tab0")));
                     if (round == 0) {
                         app.click(app.waitFor(QStringLiteral("refreshButton")));
                         app.waitFrame();

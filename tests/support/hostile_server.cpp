@@ -268,9 +268,13 @@ CannedReply HostileServer::attack(const QByteArray &path) const {
                 envelope(path == "/api/proxies" ? QJsonValue(page(items, false)) : items));
         }
         if (path == "/api/v2ray") {
-            const QJsonArray items{v2ray(1, vlessTo(QStringLiteral("127.0.0.1"), huge)),
-                                   v2ray(2, vlessTo(huge, QStringLiteral("Node"))),
-                                   v2ray(3, vlessTo(QStringLiteral("127.0.0.1"), words))};
+            const QJsonArray items{
+                v2ray(1, vlessTo(QStringLiteral("127.0.0.1"), huge)),
+                v2ray(2, vlessTo(huge, QStringLiteral("Node"))),
+                v2ray(3, vlessTo(QStringLiteral("127.0.0.1"), words)),
+                v2ray(4, QStringLiteral("trojan://pw@127.0.0.1:%1?security=tls#Port").arg(huge)),
+                v2ray(5, QStringLiteral("vless://id@127.0.0.1:1?type=%1&security=%1#Type").arg(huge)),
+                v2ray(6, huge + QStringLiteral("://127.0.0.1:1#Scheme"))};
             return CannedReply::json(envelope(page(items, false)));
         }
         if (path == "/api/version")
