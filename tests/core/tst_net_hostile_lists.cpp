@@ -1,8 +1,11 @@
-// Lists from a service that sends far more than any real catalogue: the program takes a
-// bounded part of them, so thousands of entries cannot freeze the window.
+// Lists and values from a service that sends far more than any real catalogue: the program
+// takes a bounded part of them, so thousands of entries or a megabyte of text cannot freeze
+// the window.
+#include "catalogue/v2ray_link.h"
 #include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
+#include "controllers/card_state.h"
 #include "controllers/promotions.h"
 #include "task_runner.h"
 #include "test_http_server.h"
@@ -52,6 +55,56 @@ private Q_SLOTS:
         QCOMPARE(int(server.requests.size()), 2 + raced);
         // The first ones listed are kept.
         QVERIFY(pinged.contains("/d0/api/ping"));
+    }
+
+    // What the cards lay out from one link: real values whole, a megabyte cut to a few characters.
+    void cardLabelsAreBounded_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("badge");
+        const QString huge(1 << 20, QLatin1Char('9'));
+        const QString hugeWord(1 << 20, QLatin1Char('w'));
+        const QString cut7 = QStringLiteral("9999999") + QChar(0x2026);
+        QTest::newRow("real") << "vless://id@1.2.3.4:443?type=ws&security=tls#A"
+                              << "1.2.3.4:443"
+                              << "ws + tls"
+                              << "VLESS";
+        QTest::newRow("huge port") << "trojan://pw@1.2.3.4:" + huge << "1.2.3.4:" + cut7 << "tcp + tls"
+                                   << "TROJAN";
+        QTest::newRow("huge transport") << "vless://id@1.2.3.4:443?type=" + hugeWord << "1.2.3.4:443"
+                                        << QString(31, QLatin1Char('w')) + QChar(0x2026) << "VLESS";
+        QTest::newRow("huge scheme") << hugeWord + "://1.2.3.4:443"
+                                     << "1.2.3.4:443" << QString(31, QLatin1Char('W')) + QChar(0x2026)
+                                     << QString(31, QLatin1Char('W')) + QChar(0x2026);
+    }
+    void cardLabelsAreBounded() {
+        QFETCH(QString, link);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, type);
+        QFETCH(QString, badge);
+        const V2rayLink parsed = V2rayLink::parse(link);
+        QCOMPARE(parsed.shortEndpoint(), endpoint);
+        QCOMPARE(parsed.typeLabel(), type);
+        QCOMPARE(parsed.badgeLabel(), badge);
+    }
+
+    void proxyPortIsBoundedOnTheCard_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("real") << "443"
+                              << "443";
+        QTest::newRow("eight") << "12345678"
+                               << "12345678";
+        QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('1'))
+                                    << QStringLiteral("1111111") + QChar(0x2026);
+    }
+    void proxyPortIsBoundedOnTheCard() {
+        QFETCH(QString, port);
+        QFETCH(QString, shown);
+        CardState card;
+        card.setPort(port);
+        QCOMPARE(card.displayPort(), shown);
     }
 
     // The carousel builds a slide with its picture for each promotion it holds.
