@@ -581,10 +581,30 @@ bool V2rayLink::fitsInQr(const QString &text) {
     return bytes <= limit;
 }
 
+namespace {
+
+// `text` whole when it has at most `maxLength` characters, else cut to maxLength − 1 and "…".
+QString cutForDisplay(QString text, qsizetype maxLength) {
+    if (text.size() <= maxLength)
+        return text;
+    qsizetype cut = maxLength - 1;
+    // Never leave half of a surrogate pair before the ellipsis.
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+// Labels are laid out on the cards: a link's megabyte of scheme, transport or port froze the
+// window. No real one comes near these lengths.
+constexpr qsizetype kMaxLabelLength = 32;
+constexpr qsizetype kMaxPortLength = 8;
+
+} // namespace
+
 QString V2rayLink::protocolLabel() const {
     if (scheme == kHysteria2)
         return QStringLiteral("HY2");
-    return scheme.toUpper();
+    return cutForDisplay(scheme.toUpper(), kMaxLabelLength);
 }
 
 QString V2rayLink::badgeLabel() const {
@@ -597,27 +617,19 @@ QString V2rayLink::typeLabel() const {
     if (isJson && scheme == kJson)
         return QStringLiteral("JSON");
     if (!isJson && !knownSchemes().contains(scheme))
-        return scheme.toUpper();
+        return cutForDisplay(scheme.toUpper(), kMaxLabelLength);
     QString label = type.isEmpty() ? QStringLiteral("tcp") : type;
     if (!security.isEmpty() && security != QLatin1String("none"))
         label += QStringLiteral(" + ") + security;
-    return label;
+    return cutForDisplay(label, kMaxLabelLength);
 }
 
 QString V2rayLink::shortEndpoint() const {
     if (host.isEmpty())
         return {};
-    QString shown = host.contains(u':') ? u'[' + host + u']' : host;
-    constexpr qsizetype maxLength = 22;
-    if (shown.size() > maxLength) {
-        qsizetype cut = maxLength - 1;
-        // Never leave half of a surrogate pair before the ellipsis.
-        if (shown.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown = shown.left(cut) + QChar(0x2026);
-    }
+    QString shown = cutForDisplay(host.contains(u':') ? u'[' + host + u']' : host, 22);
     if (!port.isEmpty())
-        shown += u':' + port;
+        shown += u':' + cutForDisplay(port, kMaxPortLength);
     return shown;
 }
 

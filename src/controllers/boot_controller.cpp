@@ -309,7 +309,7 @@ QCoro::Task<bool> BootController::_discoverFromGitHub() {
     for (QCoro::Task<QStringList> &fetch : fetches) {
         const QStringList list = co_await std::move(fetch);
         for (const QString &domain : list)
-            if (!domains.contains(domain))
+            if (domains.size() < maxFallbackDomains && !domains.contains(domain))
                 domains << domain;
     }
     if (domains.isEmpty()) {

@@ -107,6 +107,9 @@ public:
     BootTimings timings() const {
         return m_timings;
     }
+    // Distinct fallback domains raced at most: a list of thousands started as many checks at
+    // once and froze the window for many seconds. Later ones are left out.
+    static constexpr int maxFallbackDomains = 32;
     // Addresses of the fallback domain lists; BuildSettings::fallbackListUrls() by default.
     void setFallbackListUrls(const QStringList &urls) {
         m_fallbackListUrls = urls;

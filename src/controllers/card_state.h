@@ -31,6 +31,7 @@ class CardState : public QObject {
     // Derived display rules.
     Q_PROPERTY(QString displayAddress READ displayAddress NOTIFY inputsChanged)
     Q_PROPERTY(QString displaySecret READ displaySecret NOTIFY inputsChanged)
+    Q_PROPERTY(QString displayPort READ displayPort NOTIFY inputsChanged)
     Q_PROPERTY(Accent accent READ accent NOTIFY inputsChanged)
     Q_PROPERTY(bool pingable READ pingable NOTIFY inputsChanged)
     Q_PROPERTY(Chip chip READ chip NOTIFY inputsChanged)
@@ -58,6 +59,9 @@ public:
 
     static constexpr int addressLimit = 22;
     static constexpr int secretLimit = 18;
+    // A port has at most five digits; a service's megabyte of "port" froze the window while
+    // its chip laid it out.
+    static constexpr int portLimit = 8;
 
     explicit CardState(QObject *parent = nullptr);
 
@@ -88,6 +92,7 @@ public:
 
     QString displayAddress() const { return truncated(m_host, addressLimit); }
     QString displaySecret() const { return truncated(m_secret, secretLimit); }
+    QString displayPort() const { return truncated(m_port, portLimit); }
     Accent accent() const { return accentFor(m_percent); }
     bool pingable() const { return !m_udp && !m_host.isEmpty(); }
     Chip chip() const;

@@ -79,7 +79,7 @@ Promotions *Promotions::to() {
 void Promotions::refresh() {
     QList<Ads> home;
     for (const Ads &ad : Static::ads) {
-        if (ad.type == homeType)
+        if (ad.type == homeType && home.size() < maxHomeSlides)
             home << ad;
     }
     const bool had = hasHome();

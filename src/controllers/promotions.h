@@ -56,6 +56,10 @@ public:
     // Start hook: takes the promotions loaded so far.
     void onInit() { refresh(); }
 
+    // The carousel builds every slide it holds, each with its picture: a service sending
+    // thousands of promotions froze the window. Later ones are left out.
+    static constexpr int maxHomeSlides = 20;
+
     // Takes the "home" promotions of Static::ads again (it is filled during start-up).
     Q_INVOKABLE void refresh();
 

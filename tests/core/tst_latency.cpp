@@ -2,6 +2,7 @@
 #include "controllers/connection_health_controller.h"
 #include "i18n/app_translations.h"
 #include "quality/latency_tester.h"
+#include "test_http_server.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -37,6 +38,8 @@ private:
     QByteArray m_statusLine; // empty: never answer
     QByteArray m_received;
 };
+
+Q_DECLARE_METATYPE(CannedReply)
 
 class TestLatency : public QObject {
     Q_OBJECT
@@ -79,6 +82,55 @@ private Q_SLOTS:
         QVERIFY(result.ok);
         QVERIFY(result.latencyMs && *result.latencyMs >= 0);
         QVERIFY2(server.received().startsWith("HEAD /api/ HTTP/1.1\r\n"), server.received().constData());
+    }
+
+    // The probe names no header of its own: the request is the HEAD line and Host, nothing
+    // that tells the user's language or client.
+    void requestCarriesOnlyTheHost_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("base address") << "api/" << QByteArray("/api/");
+        QTest::newRow("query kept, fragment dropped") << "a%20b?x=1#frag" << QByteArray("/a%20b?x=1");
+    }
+    void requestCarriesOnlyTheHost() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, target);
+        StatusServer server("200 OK");
+        QVERIFY(QCoro::waitFor(LatencyTester().probeUrl(server.url() + path)).ok);
+        QCOMPARE(server.received(),
+                 "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.serverPort()) +
+                     "\r\n\r\n");
+    }
+
+    // Whatever the server sends, the probe holds at most a small head and leaves the
+    // connection as soon as it has its answer or gives up.
+    void hostileAnswersAreBoundedAndLeftAtOnce_data() {
+        QTest::addColumn<CannedReply>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("endless body after the headers") << CannedReply::endless() << true;
+        QTest::newRow("trickling body after the headers") << CannedReply::drip() << true;
+        QTest::newRow("interim answer first")
+            << CannedReply::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n") << true;
+        QTest::newRow("headers without end")
+            << CannedReply::raw("HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: ").append(QByteArray(1 << 20, 'a')))
+            << false;
+        QTest::newRow("not http") << CannedReply::raw("<html>hello</html>\r\n\r\n") << false;
+        QTest::newRow("closed before an answer") << CannedReply::drop() << false;
+        QTest::newRow("never answers") << CannedReply::never() << false;
+    }
+    void hostileAnswersAreBoundedAndLeftAtOnce() {
+        QFETCH(CannedReply, reply);
+        QFETCH(bool, ok);
+        TestHttpServer server;
+        server.setHandler([&](const RecordedRequest &) { return reply; });
+        QElapsedTimer clock;
+        clock.start();
+        const LatencyResult result = QCoro::waitFor(LatencyTester({5s, 1500ms}).probeUrl(server.baseUrl()));
+        QCOMPARE(result.ok, ok);
+        QVERIFY(clock.elapsed() < 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+        QVERIFY2(server.endlessBytesSent < 16 * 1024 * 1024, qPrintable(QString::number(server.endlessBytesSent)));
+        QCOMPARE(server.connectionsAccepted, 1);
     }
 
     void silentServerIsCutOffByTheResponseBound() {

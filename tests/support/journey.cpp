@@ -172,6 +172,8 @@ JourneyHome::~JourneyHome() {
 }
 
 QStringList JourneyHome::fallbackLists() const {
+    if (!m_fallbackLists.isEmpty())
+        return m_fallbackLists;
     const QString base = m_service.baseUrl();
     return {base + QStringLiteral("static/domains.json"), base + QStringLiteral("raw/domains.json")};
 }

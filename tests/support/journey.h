@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -79,6 +80,9 @@ public:
     catalogue_service::CatalogueServer &service() { return m_service; }
     FakePlatform &platform() { return *m_platform; }
     QStringList fallbackLists() const;
+    // Fallback-list addresses for the starts that follow instead of the service's own
+    // (empty: the service's own again).
+    void setFallbackLists(QStringList lists) { m_fallbackLists = std::move(lists); }
 
     // Puts the preference store into `state`: a first run empties it; an installed state
     // registers once (a real first run through the onboarding, kept for later calls) and
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<ClientFixture> m_fixture;
     std::unique_ptr<FakePlatform> m_platform;
     QByteArray m_installedStore; // the preference file as the first registration left it
+    QStringList m_fallbackLists;
 };
 
 // One start of the program: the controllers of a fresh start and the main window, sized

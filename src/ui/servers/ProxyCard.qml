@@ -116,7 +116,7 @@ CardFrame {
                         objectName: "portChip"
                         iconName: "tag"
                         tinted: false
-                        text: Tr.t("card.port", { port: card.port })
+                        text: Tr.t("card.port", { port: card.logic.displayPort })
                         maxWidth: parent.width
                     }
                     PingChip { logic: card.logic; maxWidth: parent.width }
