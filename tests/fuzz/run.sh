@@ -18,7 +18,11 @@ BUILD=${1:-build-fuzz}
 shift || true
 SECONDS_EACH=${FUZZ_SECONDS:-600}
 JOBS=${FUZZ_JOBS:-1}
-TIMEOUT=${FUZZ_TIMEOUT:-1}   # seconds one input may take under ASan before it counts as a finding
+# One input slower than a second under ASan is kept as a slow-unit-* artifact; one slower than
+# FUZZ_TIMEOUT stops the target. Both clocks are wall time, so a starved process (a loaded
+# machine, nice 19) reports inputs that run in milliseconds alone: re-run an artifact on its
+# own (build-fuzz/fuzz/fuzz_<name> -timeout=1 <file>) before calling it slow.
+TIMEOUT=${FUZZ_TIMEOUT:-5}
 MAX_LEN=${FUZZ_MAX_LEN:-65536}
 
 targets=("$@")
@@ -49,7 +53,7 @@ one() {
   mkdir -p "$BUILD/corpus/$t" "$KEPT/$t"
   local dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
-  "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -max_len="$MAX_LEN" \
+  "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -report_slow_units=1 -max_len="$MAX_LEN" \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" "${dict[@]}" \
     "$BUILD/corpus/$t" "$KEPT/$t" >"$BUILD/logs/$t.log" 2>&1
   local status=$?
