@@ -4,6 +4,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# `setup.sh fuzz` (run by `make fuzz` after the ordinary setup): clang and its libFuzzer
+# runtime, which nothing else needs.
+if [ "${1:-}" = fuzz ]; then
+  FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+  fuzz_missing=()
+  for p in "${FUZZ_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || fuzz_missing+=("$p")
+  done
+  if ((${#fuzz_missing[@]})); then
+    echo "setup: installing ${fuzz_missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${fuzz_missing[@]}"
+  fi
+  exit 0
+fi
+
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
