@@ -1,6 +1,5 @@
 #include "controllers/boot_controller.h"
 
-#include "activity/local_store.h"
 #include "build_settings.h"
 #include "client/bounded_task.h"
 #include "client/device_info.h"
@@ -11,7 +10,7 @@
 #include "controllers/base_address_policy.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -29,12 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDomain = u"domain"_s;
-const QString kIsInstall = u"isInstall"_s;
-// Declared where they are read and written.
-const QString &kLastRead = NewsController::lastReadKey;
-const QString &kOnboardingDone = LocalStore::onboardingKey;
-
 void bootLog(const QString &line) {
     qInfo().noquote() << line;
 }
@@ -42,10 +35,6 @@ void bootLog(const QString &line) {
 QStringList shuffled(QStringList list) {
     std::shuffle(list.begin(), list.end(), *QRandomGenerator::global());
     return list;
-}
-
-bool prefFlag(const QString &key) {
-    return StorageManager::prefs && StorageManager::prefs->getBool(key).value_or(false);
 }
 
 // What one race shares with the checks it watches; gone once the race has returned.
@@ -135,9 +124,9 @@ QCoro::Task<> BootController::start() {
         co_return;
     }
 
-    if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(kLastRead)) {
+    if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(PrefKeys::lastRead.key())) {
         try {
-            co_await prefs->setInt(kLastRead, 0);
+            co_await PrefKeys::lastRead.write(*prefs, 0);
         } catch (...) {
             // Held in memory and saved later; the boot goes on.
         }
@@ -223,8 +212,7 @@ QCoro::Task<bool> BootController::_discoverServer() {
 
 std::vector<QCoro::Task<bool>> BootController::_primaryCandidates() {
     std::vector<QCoro::Task<bool>> checks;
-    const QString saved =
-        StorageManager::prefs ? StorageManager::prefs->getString(kDomain).value_or(QString()) : QString();
+    const QString saved = PrefKeys::domain.value();
     if (!saved.isEmpty())
         checks.push_back(_domainChecker(saved));
     for (const QString &address : shuffled(Static::ip)) {
@@ -258,10 +246,8 @@ QCoro::Task<bool> BootController::_domainChecker(QString base) {
         ok = co_await httpConnection::con()->checkIP(base);
         base_address_policy::noteCheck(base, ok);
         if (ok) {
-            if (StorageManager::prefs &&
-                base_address_policy::mayStore(base,
-                                              StorageManager::prefs->getString(kDomain).value_or(QString())))
-                StorageManager::prefs->setString(kDomain, base);
+            if (StorageManager::prefs && base_address_policy::mayStore(base, PrefKeys::domain.value()))
+                PrefKeys::domain.write(*StorageManager::prefs, base);
             if (base_address_policy::mayUse(base))
                 Static::baseUrl = base;
         }
@@ -330,7 +316,7 @@ QCoro::Task<> BootController::_afterServerFound() {
     QPointer<BootController> self(this);
     const QString id = deviceInfo::getId();
 
-    if (prefFlag(kIsInstall)) {
+    if (PrefKeys::isInstall.value()) {
         // The route first: a slow keyring must not hold the user at the splash.
         _finish();
         const std::optional<bool> readable = co_await _credentialsReadable();
@@ -341,7 +327,7 @@ QCoro::Task<> BootController::_afterServerFound() {
             // desktop, a copied home): without a new registration nothing authorised works.
             bootLog(u"boot: installed, but no device key can be read; registering anew"_s);
             if (PrefStore *prefs = StorageManager::prefs)
-                prefs->setBool(kIsInstall, false); // a failed attempt is retried like a first run's
+                PrefKeys::isInstall.write(*prefs, false); // a failed attempt is retried like a first run's
             bool registered = false;
             try {
                 co_await _registerInstall(deviceInfo::getId(), deviceInfo::initPlatformState());
@@ -429,11 +415,11 @@ QCoro::Task<> BootController::_registerInstall(QString id, QString description) 
     // The key first: `isInstall` never stands without the key the service accepted.
     co_await SQLiteDbProvider::db()->setKey(id);
     if (StorageManager::prefs)
-        StorageManager::prefs->setBool(kIsInstall, true); // visible at once; on disk shortly
+        PrefKeys::isInstall.write(*StorageManager::prefs, true); // visible at once; on disk shortly
 }
 
 void BootController::_finish() {
-    setNextRoute(prefFlag(kOnboardingDone) ? u"/HomeScreen"_s : u"/Onboarding"_s);
+    setNextRoute(PrefKeys::onboardingDone.value() ? u"/HomeScreen"_s : u"/Onboarding"_s);
 }
 
 // --- background registration -----------------------------------------------
@@ -464,7 +450,7 @@ QCoro::Task<> BootController::_attemptBackgroundRegistration() {
     QPointer<BootController> self(this);
     try {
         const QString id = deviceInfo::getId();
-        if (prefFlag(kIsInstall)) {
+        if (PrefKeys::isInstall.value()) {
             _stopRegistrationRetry();
             _registering = false;
             co_return;

@@ -2,7 +2,7 @@
 
 #include "client/http_connection.h"
 #include "client/static.h"
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QPointer>
 
@@ -56,9 +56,7 @@ void NewsController::setShown(bool shown) {
 }
 
 qint64 NewsController::_lastRead() {
-    if (!StorageManager::prefs)
-        return 0;
-    return StorageManager::prefs->getInt(lastReadKey).value_or(0);
+    return PrefKeys::lastRead.value();
 }
 
 qint64 NewsController::_maxId() const {
@@ -83,7 +81,7 @@ QCoro::Task<> NewsController::markAllRead() {
     QPointer<NewsController> self(this);
     if (PrefStore *prefs = StorageManager::prefs) {
         // The store holds the mark in memory at once: the badge follows before the disk.
-        auto stored = prefs->setInt(lastReadKey, std::max(_lastRead(), _maxId()));
+        auto stored = PrefKeys::lastRead.write(*prefs, std::max(_lastRead(), _maxId()));
         _recomputeUnread();
         try {
             co_await std::move(stored);

@@ -229,7 +229,7 @@ QCoro::Task<> ServerQualityService::record(QString host, QString port, std::opti
 }
 
 void ServerQualityService::pruneStale(PrefStore *prefs, qint64 cutoffMs) {
-    const QString prefix = prefKeyFor(QString(), QString()).chopped(1);
+    const QLatin1String prefix(PrefKeys::qualityPrefix);
     int dropped = 0;
     for (const QString &key : prefs->keys()) {
         if (!key.startsWith(prefix))
