@@ -4,6 +4,7 @@
 #include "catalogue/errors.h"
 #include "catalogue/json_read.h"
 #include "client/crypto.h"
+#include "client/detached_task.h"
 #include "client/http_exchange.h"
 #include "client/secure.h"
 #include "client/sqlite_db_provider.h"
@@ -253,6 +254,7 @@ QCoro::Task<QJsonValue> httpConnection::_post(const QString &pathRef, FormFields
         try {
             co_await SQLiteDbProvider::db()->setSessionToken(QString(u""_s));
         } catch (...) {
+            logFailure(lcClient, "forgetting a refused session token");
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "client/bounded_task.h"
+#include "client/detached_task.h"
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/secret_store.h"
@@ -49,6 +50,7 @@ QCoro::Task<> reportTo(QCoro::Task<bool> check, std::weak_ptr<RaceState> race) {
     try {
         ok = co_await std::move(check);
     } catch (...) {
+        logFailure(lcBoot, "checking a candidate address");
     }
     const std::shared_ptr<RaceState> state = race.lock();
     if (!state || state->result)
@@ -62,22 +64,17 @@ QCoro::Task<> reportTo(QCoro::Task<bool> check, std::weak_ptr<RaceState> race) {
     Q_EMIT state->decided.fired();
 }
 
-template <typename T> QCoro::Task<> ignoreFailure(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 QCoro::Task<> loadAdsThenLog() {
     try {
         QList<Ads> ads = co_await httpConnection::con()->loadAds();
         Static::ads = std::move(ads);
         // The servers tab is usually up before the promotions arrive.
         Promotions::to()->refresh();
-        ignoreFailure(httpConnection::con()->sendLog(u"open"_s, u"app"_s));
+        runDetached(httpConnection::con()->sendLog(u"open"_s, u"app"_s), lcBoot,
+                    "sending the start-up usage log");
     } catch (...) {
         // Promotions keep what they held.
+        logFailure(lcBoot, "loading promotions");
     }
 }
 
@@ -92,6 +89,7 @@ QCoro::Task<> loadRewardedThenNews() {
             NewsController::to()->takeStartupNews();
     } catch (...) {
         // Both lists keep what they held.
+        logFailure(lcBoot, "loading rewarded proxies and news");
     }
 }
 
@@ -129,6 +127,7 @@ QCoro::Task<> BootController::start() {
             co_await PrefKeys::lastRead.write(*prefs, 0);
         } catch (...) {
             // Held in memory and saved later; the boot goes on.
+            logFailure(lcBoot, "saving the first news mark");
         }
         if (!self)
             co_return;
@@ -138,6 +137,7 @@ QCoro::Task<> BootController::start() {
     try {
         found = co_await _discoverServer();
     } catch (...) {
+        logFailure(lcBoot, "discovering a catalogue server");
     }
     if (!self)
         co_return;
@@ -333,6 +333,7 @@ QCoro::Task<> BootController::_afterServerFound() {
                 co_await _registerInstall(deviceInfo::getId(), deviceInfo::initPlatformState());
                 registered = true;
             } catch (...) {
+                logFailure(lcBoot, "registering the installation");
             }
             if (!self)
                 co_return;
@@ -358,6 +359,7 @@ QCoro::Task<> BootController::_afterServerFound() {
         description = deviceInfo::initPlatformState();
     } catch (...) {
         // Treated like a failed registration: the timer tries again.
+        logFailure(lcBoot, "describing this device");
     }
     _loadInitialData();
     bool registered = false;
@@ -366,6 +368,7 @@ QCoro::Task<> BootController::_afterServerFound() {
             co_await _registerInstall(id, *description);
             registered = true;
         } catch (...) {
+            logFailure(lcBoot, "registering the installation");
         }
     }
     if (!self)
@@ -473,6 +476,7 @@ QCoro::Task<> BootController::_attemptBackgroundRegistration() {
         _stopRegistrationRetry();
     } catch (...) {
         // The next tick tries again.
+        logFailure(lcBoot, "registering in the background");
     }
     if (self)
         _registering = false;

@@ -2,24 +2,13 @@
 
 #include "catalogue/v2ray_link.h"
 #include "client/api_exception.h"
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 #include "quality/server_quality_service.h"
 
 #include <QPointer>
 
 #include <cmath>
-
-namespace {
-
-// Starts a request whose outcome nobody waits for; every failure is swallowed.
-QCoro::Task<> fireAndForget(QCoro::Task<bool> request) {
-    try {
-        co_await std::move(request);
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 CardState::CardState(QObject *parent) : QObject(parent) {}
 
@@ -45,9 +34,10 @@ QString CardState::voteOutcomeKey(const std::exception_ptr &failure) {
     } catch (const ApiException &e) {
         if (e.code == QLatin1String("duplicate_vote"))
             return QStringLiteral("card.vote.duplicate");
+        return QStringLiteral("card.vote.error");
     } catch (...) {
+        return QStringLiteral("card.vote.error");
     }
-    return QStringLiteral("card.vote.error");
 }
 
 #define CARD_SETTER(name, member)                                                                            \
@@ -135,6 +125,7 @@ QCoro::Task<> CardState::measureTask() {
         else
             latency = co_await ServerQualityService::instance()->probeAndRecord(host, port);
     } catch (...) {
+        logFailure(lcCards, "probing a card's server");
         failed = true;
     }
     // A card that is gone, or a newer measurement, takes no notice of this one.
@@ -151,9 +142,11 @@ QCoro::Task<> CardState::measureTask() {
 
 void CardState::act(const QString &actionKind) {
     if (m_kind == QLatin1String("v2ray"))
-        fireAndForget(httpConnection::con()->logV2ray(m_id, actionKind));
+        runDetached(httpConnection::con()->logV2ray(m_id, actionKind), lcCards,
+                    "sending a V2Ray card's action log");
     else
-        fireAndForget(httpConnection::con()->sendLog(actionKind, QString::number(m_id)));
+        runDetached(httpConnection::con()->sendLog(actionKind, QString::number(m_id)), lcCards,
+                    "sending a proxy card's action log");
     Q_EMIT actionRequested(actionKind, m_link);
 }
 
@@ -168,6 +161,7 @@ QCoro::Task<> CardState::voteTask(QString vote) {
     try {
         co_await httpConnection::con()->rate(m_id, type, vote);
     } catch (...) {
+        logFailure(lcCards, "voting");
         failure = std::current_exception();
     }
     if (self)

@@ -1,5 +1,6 @@
 #include "controllers/news_controller.h"
 
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 #include "client/static.h"
 #include "platform/pref_keys.h"
@@ -87,6 +88,7 @@ QCoro::Task<> NewsController::markAllRead() {
             co_await std::move(stored);
         } catch (...) {
             // Held in memory and saved by a later attempt.
+            logFailure(lcNews, "saving the news mark");
         }
     }
     if (self)
@@ -100,6 +102,7 @@ QCoro::Task<> NewsController::refreshMessages() {
         list = co_await httpConnection::con()->loadNews();
     } catch (...) {
         // The load absorbs its failures already; anything else empties the list all the same.
+        logFailure(lcNews, "refreshing the messages");
     }
     Static::news = list;
     if (!self)

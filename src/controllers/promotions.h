@@ -100,7 +100,6 @@ private Q_SLOTS:
 private:
     void watchNoticeView(QObject *view);
     void open(QObject *context, const Ads &ad);
-    QCoro::Task<> markSeenLater(qint64 id);
 
     PromotionListModel m_home;
     ImpressionSender m_sendImpression;
