@@ -93,6 +93,17 @@ QCoro::Task<> loadRewardedThenNews() {
     }
 }
 
+// What the registration sends about this device; none when it cannot be told, which is
+// treated like a failed registration: the timer tries again.
+std::optional<QString> describeDevice() {
+    try {
+        return deviceInfo::initPlatformState();
+    } catch (...) {
+        logFailure(lcBoot, "describing this device");
+        return std::nullopt;
+    }
+}
+
 // A JSON string as it is; anything else in its compact JSON form.
 QString textOf(const QJsonValue &value) {
     if (value.isString())
@@ -110,10 +121,10 @@ BootController::~BootController() = default;
 
 // --- entry points ----------------------------------------------------------
 
-QCoro::Task<> BootController::start() {
-    if (_started)
+QCoro::Task<> BootController::run() {
+    if (m_started)
         co_return;
-    _started = true;
+    m_started = true;
     QPointer<BootController> self(this);
 
     readStoreState();
@@ -149,10 +160,10 @@ QCoro::Task<> BootController::start() {
     }
 }
 
-QCoro::Task<> BootController::retry() {
+QCoro::Task<> BootController::runAgain() {
     setFailed(false);
-    _started = false;
-    co_await start();
+    m_started = false;
+    co_await run();
 }
 
 void BootController::continueOffline() {
@@ -328,17 +339,8 @@ QCoro::Task<> BootController::_afterServerFound() {
             bootLog(u"boot: installed, but no device key can be read; registering anew"_s);
             if (PrefStore *prefs = StorageManager::prefs)
                 PrefKeys::isInstall.write(*prefs, false); // a failed attempt is retried like a first run's
-            bool registered = false;
-            try {
-                co_await _registerInstall(deviceInfo::getId(), deviceInfo::initPlatformState());
-                registered = true;
-            } catch (...) {
-                logFailure(lcBoot, "registering the installation");
-            }
-            if (!self)
+            if (!co_await _registerOrScheduleRetry(deviceInfo::getId(), describeDevice()))
                 co_return;
-            if (!registered)
-                _scheduleRegistrationRetry();
         }
         _loadInitialData();
         const Update update = co_await httpConnection::con()->checkUpdate(); // never fails
@@ -354,27 +356,10 @@ QCoro::Task<> BootController::_afterServerFound() {
         co_return;
     }
 
-    std::optional<QString> description;
-    try {
-        description = deviceInfo::initPlatformState();
-    } catch (...) {
-        // Treated like a failed registration: the timer tries again.
-        logFailure(lcBoot, "describing this device");
-    }
+    const std::optional<QString> description = describeDevice();
     _loadInitialData();
-    bool registered = false;
-    if (description) {
-        try {
-            co_await _registerInstall(id, *description);
-            registered = true;
-        } catch (...) {
-            logFailure(lcBoot, "registering the installation");
-        }
-    }
-    if (!self)
+    if (!co_await _registerOrScheduleRetry(id, description))
         co_return;
-    if (!registered)
-        _scheduleRegistrationRetry();
     _finish();
 }
 
@@ -421,6 +406,24 @@ QCoro::Task<> BootController::_registerInstall(QString id, QString description) 
         PrefKeys::isInstall.write(*StorageManager::prefs, true); // visible at once; on disk shortly
 }
 
+QCoro::Task<bool> BootController::_registerOrScheduleRetry(QString id, std::optional<QString> description) {
+    QPointer<BootController> self(this);
+    bool registered = false;
+    if (description) {
+        try {
+            co_await _registerInstall(id, *description);
+            registered = true;
+        } catch (...) {
+            logFailure(lcBoot, "registering the installation");
+        }
+    }
+    if (!self)
+        co_return false;
+    if (!registered)
+        _scheduleRegistrationRetry();
+    co_return true;
+}
+
 void BootController::_finish() {
     setNextRoute(PrefKeys::onboardingDone.value() ? u"/HomeScreen"_s : u"/Onboarding"_s);
 }
@@ -447,15 +450,15 @@ void BootController::_stopRegistrationRetry() {
 }
 
 QCoro::Task<> BootController::_attemptBackgroundRegistration() {
-    if (_registering)
+    if (m_registering)
         co_return;
-    _registering = true;
+    m_registering = true;
     QPointer<BootController> self(this);
     try {
         const QString id = deviceInfo::getId();
         if (PrefKeys::isInstall.value()) {
             _stopRegistrationRetry();
-            _registering = false;
+            m_registering = false;
             co_return;
         }
         bool reachable = co_await _domainChecker(Static::baseUrl);
@@ -466,7 +469,7 @@ QCoro::Task<> BootController::_attemptBackgroundRegistration() {
             if (!self)
                 co_return;
             if (!reachable) {
-                _registering = false;
+                m_registering = false;
                 co_return;
             }
         }
@@ -479,7 +482,7 @@ QCoro::Task<> BootController::_attemptBackgroundRegistration() {
         logFailure(lcBoot, "registering in the background");
     }
     if (self)
-        _registering = false;
+        m_registering = false;
 }
 
 // --- observables -----------------------------------------------------------

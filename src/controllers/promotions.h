@@ -86,9 +86,6 @@ public:
     // service make us read local files.
     static QString imageAddress(const QString &image);
 
-    // The notice shown in this run, if any.
-    std::optional<Ads> currentNotice() const { return m_notice; }
-
 Q_SIGNALS:
     void hasHomeChanged();
     // Show InAppNoticeDialog for `ad` (noticeFields) above `context`.

@@ -233,7 +233,7 @@ private Q_SLOTS:
         BootController boot;
         boot.setFallbackListUrls({});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QCOMPARE(boot.nextRoute(), QString("/HomeScreen"));
         QCOMPARE(Static::baseUrl, server.httpsBase());
         QCOMPARE(fixture.prefs()->getString("domain"), server.httpsBase());
@@ -314,7 +314,7 @@ private Q_SLOTS:
         boot.setFallbackListUrls({listUrl(first, "one"), listUrl(second, "two")});
 
         BootLog log;
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
 
         QStringList expectedLog{"boot: no built-in domain reachable, trying GitHub fallback list"};
         expectedLog << (countLine.isEmpty() ? QString("boot: GitHub fallback list unavailable or empty")
@@ -352,8 +352,8 @@ private Q_SLOTS:
         BootController boot;
         boot.setFallbackListUrls({});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
-        QVERIFY(runTask(boot.start(), 10000).finished); // a second start is no second boot
+        QVERIFY(runTask(boot.run(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished); // a second start is no second boot
 
         QCOMPARE(boot.nextRoute(), QString("/Onboarding"));
         QVERIFY(!boot.failed());
@@ -391,7 +391,7 @@ private Q_SLOTS:
         boot.setFallbackListUrls({});
 
         // The user proceeds; the installation is not registered yet.
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QCOMPARE(boot.nextRoute(), QString("/Onboarding"));
         QVERIFY(!fixture.prefs()->getBool("isInstall"));
         QVERIFY(!runTask(SQLiteDbProvider::db()->getKey()).value->has_value());
@@ -422,7 +422,7 @@ private Q_SLOTS:
         BootController boot;
         boot.setFallbackListUrls({refused("http")});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QVERIFY(boot.failed());
         QVERIFY(boot.nextRoute().isEmpty());
 
@@ -434,7 +434,7 @@ private Q_SLOTS:
         // The network comes back: a retry boots again and registers.
         Static::ip = {QString(server.baseUrl()).replace("http://", "https://")};
         QSignalSpy failedSpy(&boot, &BootController::failedChanged);
-        QVERIFY(runTask(boot.retry(), 10000).finished);
+        QVERIFY(runTask(boot.runAgain(), 10000).finished);
         QVERIFY(!boot.failed());
         QCOMPARE(failedSpy.size(), 1);
         QCOMPARE(Static::baseUrl, server.baseUrl());
@@ -480,7 +480,7 @@ private Q_SLOTS:
         connect(&boot, &BootController::nextRouteChanged, this, [&] { seen << "route"; });
         connect(&boot, &BootController::forceUpdateChanged, this, [&] { seen << "force"; });
         connect(&boot, &BootController::hasUpdateChanged, this, [&] { seen << "has"; });
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
 
         QCOMPARE(seen, order);
         QCOMPARE(boot.nextRoute(), QString("/HomeScreen"));
