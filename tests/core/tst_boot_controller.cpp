@@ -6,6 +6,7 @@
 #include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
+#include "log_lines.h"
 #include "platform/pref_store.h"
 #include "sealing.h"
 #include "task_runner.h"
@@ -68,27 +69,12 @@ QStringList pathsOf(const QList<RecordedRequest> &requests) {
 }
 
 // Collects the boot's diagnostic lines; everything else goes on to the test's handler.
-class BootLog {
+class BootLog : public LogLines {
 public:
-    BootLog() {
-        s_lines = &lines;
-        s_previous = qInstallMessageHandler(&BootLog::handle);
-    }
-    ~BootLog() {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (s_lines && message.startsWith(QLatin1String("boot: ")))
-            s_lines->append(message);
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
+    BootLog()
+        : LogLines([](const QMessageLogContext &, const QString &message) {
+              return message.startsWith(QLatin1String("boot: "));
+          }) {}
 };
 
 QCoro::Task<bool> outcome(QString how) {

@@ -7,6 +7,7 @@
 #include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
+#include "log_lines.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 #include "test_http_server.h"
@@ -90,28 +91,6 @@ QList<RecordedRequest> requestsTo(const TestHttpServer &server, const QByteArray
             out << r;
     return out;
 }
-
-// Collects every log line; nothing reaches the test's output.
-class LogLines {
-public:
-    LogLines() {
-        s_lines = &lines;
-        s_previous = qInstallMessageHandler(&LogLines::handle);
-    }
-    ~LogLines() {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message) {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 // One start of the program on the preference file at `path`, with the keyring of `world`.
 void startRun(const QString &path, const std::shared_ptr<KeyringWorld> &world, const TestHttpServer &server,

@@ -1,4 +1,5 @@
 #include "client/detached_task.h"
+#include "log_lines.h"
 
 #include <QCoroTimer>
 #include <QLoggingCategory>
@@ -11,30 +12,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Every line written to an ombrel.* category, as "category: text"; the rest goes on.
-class CategoryLog {
-public:
-    CategoryLog() {
-        s_lines = &lines;
-        s_previous = qInstallMessageHandler(&CategoryLog::handle);
-    }
-    ~CategoryLog() {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        const QLatin1String category(context.category ? context.category : "");
-        if (s_lines && category.startsWith(QLatin1String("ombrel.")))
-            s_lines->append(category + QLatin1String(": ") + message);
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-};
+// What reaches the cards' category.
+bool cardsLine(const QMessageLogContext &context, const QString &) {
+    return context.category && QLatin1String(context.category) == QLatin1String("ombrel.cards");
+}
 
 QCoro::Task<bool> request(QString how, bool *ended) {
     if (how.startsWith(QLatin1String("late")))
@@ -59,12 +40,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("debugOn");
         QTest::addColumn<QStringList>("expected");
-        const QString api =
-            QStringLiteral("ombrel.cards: voting failed: ApiException(network_error): offline");
+        const QString api = QStringLiteral("voting failed: ApiException(network_error): offline");
         QTest::newRow("fails after a wait") << "late api" << true << QStringList{api};
         QTest::newRow("fails before its first wait") << "at once api" << true << QStringList{api};
         QTest::newRow("standard exception")
-            << "late std" << true << QStringList{QStringLiteral("ombrel.cards: voting failed: disk full")};
+            << "late std" << true << QStringList{QStringLiteral("voting failed: disk full")};
         QTest::newRow("succeeds") << "late ok" << true << QStringList();
         QTest::newRow("debug off by default") << "late api" << false << QStringList();
     }
@@ -77,7 +57,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         if (debugOn)
             QLoggingCategory::setFilterRules(QStringLiteral("ombrel.cards.debug=true"));
-        CategoryLog log;
+        LogLines log(&cardsLine);
         bool ended = false;
         runDetached(request(how, &ended), lcCards, "voting");
         QTRY_VERIFY(ended);
