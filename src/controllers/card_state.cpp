@@ -40,40 +40,52 @@ QString CardState::voteOutcomeKey(const std::exception_ptr &failure) {
     }
 }
 
-#define CARD_SETTER(name, member)                                                                            \
-    if (member == name)                                                                                      \
-        return;                                                                                              \
-    member = name;                                                                                           \
-    Q_EMIT inputsChanged();
+namespace {
+// Stores `value` in `member`; true when that changed it.
+template <typename T> bool assignChanged(T &member, const T &value) {
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+} // namespace
 
 void CardState::setItemId(qint64 id) {
-    CARD_SETTER(id, m_id)
+    if (assignChanged(m_id, id))
+        Q_EMIT inputsChanged();
 }
 void CardState::setKind(const QString &kind) {
-    CARD_SETTER(kind, m_kind)
+    if (assignChanged(m_kind, kind))
+        Q_EMIT inputsChanged();
 }
 void CardState::setSecret(const QString &secret) {
-    CARD_SETTER(secret, m_secret)
+    if (assignChanged(m_secret, secret))
+        Q_EMIT inputsChanged();
 }
 void CardState::setPercent(int percent) {
-    CARD_SETTER(percent, m_percent)
+    if (assignChanged(m_percent, percent))
+        Q_EMIT inputsChanged();
 }
 void CardState::setLink(const QString &link) {
-    CARD_SETTER(link, m_link)
+    if (assignChanged(m_link, link))
+        Q_EMIT inputsChanged();
 }
 void CardState::setUdp(bool udp) {
-    CARD_SETTER(udp, m_udp)
+    if (assignChanged(m_udp, udp))
+        Q_EMIT inputsChanged();
 }
 void CardState::setHost(const QString &host) {
-    CARD_SETTER(host, m_host)
+    if (!assignChanged(m_host, host))
+        return;
+    Q_EMIT inputsChanged();
     refreshHistory();
 }
 void CardState::setPort(const QString &port) {
-    CARD_SETTER(port, m_port)
+    if (!assignChanged(m_port, port))
+        return;
+    Q_EMIT inputsChanged();
     refreshHistory();
 }
-
-#undef CARD_SETTER
 
 CardState::Chip CardState::chip() const {
     if (pingable())

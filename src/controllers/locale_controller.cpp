@@ -35,7 +35,7 @@ QString LocaleController::initialLocale() {
 QString LocaleController::initialLocale(const QLocale &system) {
     if (const std::optional<QString> stored = PrefKeys::locale.stored(); stored && _isSupported(*stored))
         return *stored;
-    const QString systemCode = languageCodeOf(system);
+    QString systemCode = languageCodeOf(system);
     if (_isSupported(systemCode))
         return systemCode;
     return AppLanguage::english().code;
