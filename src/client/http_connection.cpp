@@ -223,7 +223,9 @@ QCoro::Task<HttpResponse> httpConnection::request(const QByteArray &method, cons
 }
 
 QCoro::Task<QJsonValue> httpConnection::_post(const QString &pathRef, FormFields fields, bool auth) {
-    const QString path = pathRef; // the caller's text need not outlive the first suspension
+    // A copy: the caller's text need not outlive the first suspension.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const QString path = pathRef;
     FormFields all = asOrderedMap(fields);
     setField(all, u"var"_s, u"1"_s);
     setField(all, u"platform"_s, u"linux"_s);
