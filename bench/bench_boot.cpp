@@ -94,7 +94,7 @@ private:
 };
 
 QCoro::Task<> runBoot(BootController *boot, bool *done) {
-    co_await boot->start();
+    co_await boot->run();
     *done = true;
 }
 

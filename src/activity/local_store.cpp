@@ -1,6 +1,6 @@
 #include "activity/local_store.h"
 
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,9 +95,7 @@ LocalStore &LocalStore::instance() {
 
 QList<ActivityEntry> LocalStore::history() const {
     QList<ActivityEntry> entries;
-    if (!StorageManager::prefs)
-        return entries;
-    const QStringList stored = StorageManager::prefs->getStringList(historyKey).value_or(QStringList());
+    const QStringList stored = PrefKeys::history.value();
     for (const QString &text : stored) {
         if (auto entry = ActivityEntry::fromJsonText(text))
             entries << *entry;
@@ -111,44 +109,42 @@ QCoro::Task<> LocalStore::addHistory(ActivityEntry entry) {
     PrefStore *prefs = StorageManager::prefs;
     if (!prefs)
         co_return;
-    QStringList stored = prefs->getStringList(historyKey).value_or(QStringList());
+    QStringList stored = PrefKeys::history.value(prefs);
     stored.prepend(QString::fromUtf8(entry.toJson()));
     if (stored.size() > historyLimit)
         stored.resize(historyLimit);
-    co_await prefs->setStringList(historyKey, stored);
+    co_await PrefKeys::history.write(*prefs, stored);
 }
 
 QCoro::Task<> LocalStore::clearHistory() {
     if (PrefStore *prefs = StorageManager::prefs)
-        co_await prefs->remove(historyKey);
+        co_await prefs->remove(PrefKeys::history.key());
 }
 
 QStringList LocalStore::favorites() const {
-    if (!StorageManager::prefs)
-        return {};
-    return StorageManager::prefs->getStringList(favoritesKey).value_or(QStringList());
+    return PrefKeys::favorites.value();
 }
 
 QCoro::Task<> LocalStore::toggleFavorite(QString url) {
     PrefStore *prefs = StorageManager::prefs;
     if (!prefs)
         co_return;
-    QStringList stored = prefs->getStringList(favoritesKey).value_or(QStringList());
+    QStringList stored = PrefKeys::favorites.value(prefs);
     if (!stored.removeAll(url))
         stored.prepend(url);
-    co_await prefs->setStringList(favoritesKey, stored);
+    co_await PrefKeys::favorites.write(*prefs, stored);
 }
 
 QCoro::Task<> LocalStore::clearFavorites() {
     if (PrefStore *prefs = StorageManager::prefs)
-        co_await prefs->remove(favoritesKey);
+        co_await prefs->remove(PrefKeys::favorites.key());
 }
 
 bool LocalStore::onboardingDone() const {
-    return StorageManager::prefs && StorageManager::prefs->getBool(onboardingKey).value_or(false);
+    return PrefKeys::onboardingDone.value();
 }
 
 QCoro::Task<> LocalStore::setOnboardingDone() {
     if (PrefStore *prefs = StorageManager::prefs)
-        co_await prefs->setBool(onboardingKey, true);
+        co_await PrefKeys::onboardingDone.write(*prefs, true);
 }

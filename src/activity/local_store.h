@@ -41,9 +41,6 @@ struct ActivityEntry {
 class LocalStore {
 public:
     static constexpr int historyLimit = 50;
-    static inline const QString historyKey = QStringLiteral("ombrel_history");
-    static inline const QString favoritesKey = QStringLiteral("ombrel_favorites");
-    static inline const QString onboardingKey = QStringLiteral("ombrel_onboarding_done");
 
     static LocalStore &instance();
 

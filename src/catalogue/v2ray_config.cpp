@@ -87,7 +87,7 @@ V2rayPage V2rayPage::fromJson(const QJsonValue &payload) {
     V2rayPage page;
     const QJsonArray array = payload.toArray();
     page.items.reserve(array.size());
-    for (const QJsonValue &element : array) {
+    for (const auto &element : array) {
         V2rayConfig config = V2rayConfig::fromMap(json::requireObject(element, u"V2rayConfig"_s));
         if (!config.link.isEmpty())
             page.items.append(std::move(config));

@@ -539,6 +539,7 @@ std::optional<V2rayLink> V2rayLink::tryParse(const QString &text) {
             return shownSafely(parseSsr(QStringView(trimmed).mid(sep + kSchemeSep.size())));
         }
     } catch (...) {
+        // A text that fails to decode is not a link of the catalogue: the answer, not a fault.
     }
     return std::nullopt;
 }

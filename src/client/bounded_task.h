@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/detached_task.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
@@ -24,6 +26,7 @@ QCoro::Task<> relayTask(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> o
         *out = co_await std::move(task);
     } catch (...) {
         // A failed task counts like one that gave no result.
+        logFailure(lcClient, "a task awaited within a time limit");
     }
     *done = true;
     if (beacon)

@@ -4,6 +4,7 @@
 #include "catalogue/errors.h"
 #include "catalogue/json_read.h"
 #include "client/crypto.h"
+#include "client/detached_task.h"
 #include "client/http_exchange.h"
 #include "client/secure.h"
 #include "client/sqlite_db_provider.h"
@@ -222,7 +223,9 @@ QCoro::Task<HttpResponse> httpConnection::request(const QByteArray &method, cons
 }
 
 QCoro::Task<QJsonValue> httpConnection::_post(const QString &pathRef, FormFields fields, bool auth) {
-    const QString path = pathRef; // the caller's text need not outlive the first suspension
+    // A copy: the caller's text need not outlive the first suspension.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const QString path = pathRef;
     FormFields all = asOrderedMap(fields);
     setField(all, u"var"_s, u"1"_s);
     setField(all, u"platform"_s, u"linux"_s);
@@ -253,6 +256,7 @@ QCoro::Task<QJsonValue> httpConnection::_post(const QString &pathRef, FormFields
         try {
             co_await SQLiteDbProvider::db()->setSessionToken(QString(u""_s));
         } catch (...) {
+            logFailure(lcClient, "forgetting a refused session token");
         }
     }
 

@@ -1,14 +1,9 @@
 #include "client/sqlite_db_provider.h"
 
 #include "client/secret_store.h"
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <stdexcept>
-
-namespace {
-const QString kDeviceId = QStringLiteral("deviceId");
-const QString kSessionToken = QStringLiteral("sessionToken");
-} // namespace
 
 SQLiteDbProvider *SQLiteDbProvider::db() {
     static SQLiteDbProvider instance;
@@ -18,17 +13,17 @@ SQLiteDbProvider *SQLiteDbProvider::db() {
 QCoro::Task<std::optional<QString>> SQLiteDbProvider::getKey() {
     if (!StorageManager::prefs)
         throw std::logic_error("The preference store is not open");
-    co_return co_await SecretStore::instance()->read(kDeviceId);
+    co_return co_await SecretStore::instance()->read(PrefKeys::deviceId.key());
 }
 
 QCoro::Task<> SQLiteDbProvider::setKey(QString key) {
-    co_await SecretStore::instance()->write(kDeviceId, key);
+    co_await SecretStore::instance()->write(PrefKeys::deviceId.key(), key);
 }
 
 QCoro::Task<std::optional<QString>> SQLiteDbProvider::getSessionToken() {
-    co_return co_await SecretStore::instance()->read(kSessionToken);
+    co_return co_await SecretStore::instance()->read(PrefKeys::sessionToken.key());
 }
 
 QCoro::Task<> SQLiteDbProvider::setSessionToken(QString token) {
-    co_await SecretStore::instance()->write(kSessionToken, token);
+    co_await SecretStore::instance()->write(PrefKeys::sessionToken.key(), token);
 }

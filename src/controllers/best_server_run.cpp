@@ -1,5 +1,6 @@
 #include "controllers/best_server_run.h"
 
+#include "client/detached_task.h"
 #include "controllers/proxy_list_model.h"
 
 #include <QHash>
@@ -83,6 +84,7 @@ QCoro::Task<> BestServerRun::runTask() {
             try {
                 latency = co_await std::move(probes[i]);
             } catch (...) {
+                logFailure(lcLists, "probing a server for the best-server run");
             }
             live.insert(ServerQualityService::keyFor(batch.at(i).address, batch.at(i).port), latency);
         }

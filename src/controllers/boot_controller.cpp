@@ -1,8 +1,8 @@
 #include "controllers/boot_controller.h"
 
-#include "activity/local_store.h"
 #include "build_settings.h"
 #include "client/bounded_task.h"
+#include "client/detached_task.h"
 #include "client/device_info.h"
 #include "client/http_connection.h"
 #include "client/saved_lists.h"
@@ -15,6 +15,7 @@
 #include "controllers/proxy_controller.h"
 #include "controllers/saved_list_age.h"
 #include "controllers/v2ray_controller.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>
@@ -33,12 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDomain = u"domain"_s;
-const QString kIsInstall = u"isInstall"_s;
-// Declared where they are read and written.
-const QString &kLastRead = NewsController::lastReadKey;
-const QString &kOnboardingDone = LocalStore::onboardingKey;
-
 void bootLog(const QString &line) {
     qInfo().noquote() << line;
 }
@@ -46,10 +41,6 @@ void bootLog(const QString &line) {
 QStringList shuffled(QStringList list) {
     std::shuffle(list.begin(), list.end(), *QRandomGenerator::global());
     return list;
-}
-
-bool prefFlag(const QString &key) {
-    return StorageManager::prefs && StorageManager::prefs->getBool(key).value_or(false);
 }
 
 // What one race shares with the checks it watches; gone once the race has returned.
@@ -64,6 +55,7 @@ QCoro::Task<> reportTo(QCoro::Task<bool> check, std::weak_ptr<RaceState> race) {
     try {
         ok = co_await std::move(check);
     } catch (...) {
+        logFailure(lcBoot, "checking a candidate address");
     }
     const std::shared_ptr<RaceState> state = race.lock();
     if (!state || state->result)
@@ -77,22 +69,17 @@ QCoro::Task<> reportTo(QCoro::Task<bool> check, std::weak_ptr<RaceState> race) {
     Q_EMIT state->decided.fired();
 }
 
-template <typename T> QCoro::Task<> ignoreFailure(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 QCoro::Task<> loadAdsThenLog() {
     try {
         QList<Ads> ads = co_await httpConnection::con()->loadAds();
         Static::ads = std::move(ads);
         // The servers tab is usually up before the promotions arrive.
         Promotions::to()->refresh();
-        ignoreFailure(httpConnection::con()->sendLog(u"open"_s, u"app"_s));
+        runDetached(httpConnection::con()->sendLog(u"open"_s, u"app"_s), lcBoot,
+                    "sending the start-up usage log");
     } catch (...) {
         // Promotions keep what they held.
+        logFailure(lcBoot, "loading promotions");
     }
 }
 
@@ -107,6 +94,18 @@ QCoro::Task<> loadRewardedThenNews() {
             NewsController::to()->takeStartupNews();
     } catch (...) {
         // Both lists keep what they held.
+        logFailure(lcBoot, "loading rewarded proxies and news");
+    }
+}
+
+// What the registration sends about this device; none when it cannot be told, which is
+// treated like a failed registration: the timer tries again.
+std::optional<QString> describeDevice() {
+    try {
+        return deviceInfo::initPlatformState();
+    } catch (...) {
+        logFailure(lcBoot, "describing this device");
+        return std::nullopt;
     }
 }
 
@@ -127,10 +126,10 @@ BootController::~BootController() = default;
 
 // --- entry points ----------------------------------------------------------
 
-QCoro::Task<> BootController::start() {
-    if (_started)
+QCoro::Task<> BootController::run() {
+    if (m_started)
         co_return;
-    _started = true;
+    m_started = true;
     QPointer<BootController> self(this);
 
     readStoreState();
@@ -139,11 +138,12 @@ QCoro::Task<> BootController::start() {
         co_return;
     }
 
-    if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(kLastRead)) {
+    if (PrefStore *prefs = StorageManager::prefs; prefs && !prefs->contains(PrefKeys::lastRead.key())) {
         try {
-            co_await prefs->setInt(kLastRead, 0);
+            co_await PrefKeys::lastRead.write(*prefs, 0);
         } catch (...) {
             // Held in memory and saved later; the boot goes on.
+            logFailure(lcBoot, "saving the first news mark");
         }
         if (!self)
             co_return;
@@ -153,6 +153,7 @@ QCoro::Task<> BootController::start() {
     try {
         found = co_await _discoverServer();
     } catch (...) {
+        logFailure(lcBoot, "discovering a catalogue server");
     }
     if (!self)
         co_return;
@@ -164,10 +165,10 @@ QCoro::Task<> BootController::start() {
     }
 }
 
-QCoro::Task<> BootController::retry() {
+QCoro::Task<> BootController::runAgain() {
     setFailed(false);
-    _started = false;
-    co_await start();
+    m_started = false;
+    co_await run();
 }
 
 void BootController::continueOffline() {
@@ -242,8 +243,7 @@ QCoro::Task<bool> BootController::_discoverServer() {
 
 std::vector<QCoro::Task<bool>> BootController::_primaryCandidates() {
     std::vector<QCoro::Task<bool>> checks;
-    const QString saved =
-        StorageManager::prefs ? StorageManager::prefs->getString(kDomain).value_or(QString()) : QString();
+    const QString saved = PrefKeys::domain.value();
     if (!saved.isEmpty())
         checks.push_back(_domainChecker(saved));
     for (const QString &address : shuffled(Static::ip)) {
@@ -277,10 +277,8 @@ QCoro::Task<bool> BootController::_domainChecker(QString base) {
         ok = co_await httpConnection::con()->checkIP(base);
         base_address_policy::noteCheck(base, ok);
         if (ok) {
-            if (StorageManager::prefs &&
-                base_address_policy::mayStore(base,
-                                              StorageManager::prefs->getString(kDomain).value_or(QString())))
-                StorageManager::prefs->setString(kDomain, base);
+            if (StorageManager::prefs && base_address_policy::mayStore(base, PrefKeys::domain.value()))
+                PrefKeys::domain.write(*StorageManager::prefs, base);
             if (base_address_policy::mayUse(base))
                 Static::baseUrl = base;
         }
@@ -349,7 +347,7 @@ QCoro::Task<> BootController::_afterServerFound() {
     QPointer<BootController> self(this);
     const QString id = deviceInfo::getId();
 
-    if (prefFlag(kIsInstall)) {
+    if (PrefKeys::isInstall.value()) {
         // The route first: a slow keyring must not hold the user at the splash.
         _finish();
         const std::optional<bool> readable = co_await _credentialsReadable();
@@ -360,17 +358,9 @@ QCoro::Task<> BootController::_afterServerFound() {
             // desktop, a copied home): without a new registration nothing authorised works.
             bootLog(u"boot: installed, but no device key can be read; registering anew"_s);
             if (PrefStore *prefs = StorageManager::prefs)
-                prefs->setBool(kIsInstall, false); // a failed attempt is retried like a first run's
-            bool registered = false;
-            try {
-                co_await _registerInstall(deviceInfo::getId(), deviceInfo::initPlatformState());
-                registered = true;
-            } catch (...) {
-            }
-            if (!self)
+                PrefKeys::isInstall.write(*prefs, false); // a failed attempt is retried like a first run's
+            if (!co_await _registerOrScheduleRetry(deviceInfo::getId(), describeDevice()))
                 co_return;
-            if (!registered)
-                _scheduleRegistrationRetry();
         }
         _loadInitialData();
         const Update update = co_await httpConnection::con()->checkUpdate(); // never fails
@@ -386,25 +376,10 @@ QCoro::Task<> BootController::_afterServerFound() {
         co_return;
     }
 
-    std::optional<QString> description;
-    try {
-        description = deviceInfo::initPlatformState();
-    } catch (...) {
-        // Treated like a failed registration: the timer tries again.
-    }
+    const std::optional<QString> description = describeDevice();
     _loadInitialData();
-    bool registered = false;
-    if (description) {
-        try {
-            co_await _registerInstall(id, *description);
-            registered = true;
-        } catch (...) {
-        }
-    }
-    if (!self)
+    if (!co_await _registerOrScheduleRetry(id, description))
         co_return;
-    if (!registered)
-        _scheduleRegistrationRetry();
     _finish();
 }
 
@@ -448,11 +423,29 @@ QCoro::Task<> BootController::_registerInstall(QString id, QString description) 
     // The key first: `isInstall` never stands without the key the service accepted.
     co_await SQLiteDbProvider::db()->setKey(id);
     if (StorageManager::prefs)
-        StorageManager::prefs->setBool(kIsInstall, true); // visible at once; on disk shortly
+        PrefKeys::isInstall.write(*StorageManager::prefs, true); // visible at once; on disk shortly
+}
+
+QCoro::Task<bool> BootController::_registerOrScheduleRetry(QString id, std::optional<QString> description) {
+    QPointer<BootController> self(this);
+    bool registered = false;
+    if (description) {
+        try {
+            co_await _registerInstall(id, *description);
+            registered = true;
+        } catch (...) {
+            logFailure(lcBoot, "registering the installation");
+        }
+    }
+    if (!self)
+        co_return false;
+    if (!registered)
+        _scheduleRegistrationRetry();
+    co_return true;
 }
 
 void BootController::_finish() {
-    setNextRoute(prefFlag(kOnboardingDone) ? u"/HomeScreen"_s : u"/Onboarding"_s);
+    setNextRoute(PrefKeys::onboardingDone.value() ? u"/HomeScreen"_s : u"/Onboarding"_s);
 }
 
 // --- background registration -----------------------------------------------
@@ -477,15 +470,15 @@ void BootController::_stopRegistrationRetry() {
 }
 
 QCoro::Task<> BootController::_attemptBackgroundRegistration() {
-    if (_registering)
+    if (m_registering)
         co_return;
-    _registering = true;
+    m_registering = true;
     QPointer<BootController> self(this);
     try {
         const QString id = deviceInfo::getId();
-        if (prefFlag(kIsInstall)) {
+        if (PrefKeys::isInstall.value()) {
             _stopRegistrationRetry();
-            _registering = false;
+            m_registering = false;
             co_return;
         }
         bool reachable = co_await _domainChecker(Static::baseUrl);
@@ -496,7 +489,7 @@ QCoro::Task<> BootController::_attemptBackgroundRegistration() {
             if (!self)
                 co_return;
             if (!reachable) {
-                _registering = false;
+                m_registering = false;
                 co_return;
             }
         }
@@ -506,9 +499,10 @@ QCoro::Task<> BootController::_attemptBackgroundRegistration() {
         _stopRegistrationRetry();
     } catch (...) {
         // The next tick tries again.
+        logFailure(lcBoot, "registering in the background");
     }
     if (self)
-        _registering = false;
+        m_registering = false;
 }
 
 // --- observables -----------------------------------------------------------

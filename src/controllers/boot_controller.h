@@ -59,16 +59,12 @@ public:
     // Completes when the boot has ended: route named (and, on an installed application,
     // the update check answered) or `failed` set. A second call while one runs or after
     // it ended does nothing.
-    // QML calls start() and retry() too, without waiting: moc sees them as void
-    // invokables, and its call simply drops the running task.
-#ifdef Q_MOC_RUN
-    Q_INVOKABLE void start();
-    Q_INVOKABLE void retry();
-#else
-    QCoro::Task<> start();
+    QCoro::Task<> run();
     // Clears `failed` and boots again; completes when that boot has ended.
-    QCoro::Task<> retry();
-#endif
+    QCoro::Task<> runAgain();
+    // The same for QML, which does not wait.
+    Q_INVOKABLE void start() { run(); }
+    Q_INVOKABLE void retry() { runAgain(); }
     // Names the route at once and keeps trying to register in the background.
     Q_INVOKABLE void continueOffline();
     // continueOffline() with the saved lists on screen at once, before their first fetch
@@ -78,52 +74,26 @@ public:
     // The user has read where the damaged preference file went: it is not told again.
     Q_INVOKABLE void acknowledgeKeptAside();
 
-    QString nextRoute() const {
-        return m_nextRoute;
-    }
-    bool forceUpdate() const {
-        return m_forceUpdate;
-    }
-    bool hasUpdate() const {
-        return m_hasUpdate;
-    }
-    bool failed() const {
-        return m_failed;
-    }
-    QString storeProblem() const {
-        return m_storeProblem;
-    }
-    QString storePath() const {
-        return m_storePath;
-    }
-    QString keptAsidePath() const {
-        return m_keptAsidePath;
-    }
+    QString nextRoute() const { return m_nextRoute; }
+    bool forceUpdate() const { return m_forceUpdate; }
+    bool hasUpdate() const { return m_hasUpdate; }
+    bool failed() const { return m_failed; }
+    QString storeProblem() const { return m_storeProblem; }
+    QString storePath() const { return m_storePath; }
+    QString keptAsidePath() const { return m_keptAsidePath; }
 
     // --- wiring (tests shorten the bounds and point the lists at loopback) ---
-    void setTimings(const BootTimings &timings) {
-        m_timings = timings;
-    }
-    BootTimings timings() const {
-        return m_timings;
-    }
+    void setTimings(const BootTimings &timings) { m_timings = timings; }
+    BootTimings timings() const { return m_timings; }
     // Distinct fallback domains raced at most: a list of thousands started as many checks at
     // once and froze the window for many seconds. Later ones are left out.
     static constexpr int maxFallbackDomains = 32;
     // Addresses of the fallback domain lists; BuildSettings::fallbackListUrls() by default.
-    void setFallbackListUrls(const QStringList &urls) {
-        m_fallbackListUrls = urls;
-    }
-    QStringList fallbackListUrls() const {
-        return m_fallbackListUrls;
-    }
+    void setFallbackListUrls(const QStringList &urls) { m_fallbackListUrls = urls; }
+    QStringList fallbackListUrls() const { return m_fallbackListUrls; }
     // The background registration timer is running.
-    bool registrationRetryActive() const {
-        return !m_retryTimer.isNull();
-    }
-    bool registering() const {
-        return _registering;
-    }
+    bool registrationRetryActive() const { return !m_retryTimer.isNull(); }
+    bool registering() const { return m_registering; }
 
     // --- steps of the boot ---
     QCoro::Task<bool> _discoverServer();
@@ -149,6 +119,9 @@ public:
     static void _loadInitialData();
     // Throws what the registration threw; stores nothing then.
     static QCoro::Task<> _registerInstall(QString id, QString description);
+    // Registers, or leaves it to the background timer when that fails or there is no
+    // description. False when this controller went away meanwhile.
+    QCoro::Task<bool> _registerOrScheduleRetry(QString id, std::optional<QString> description);
     void _finish();
     void _scheduleRegistrationRetry();
     void _stopRegistrationRetry();
@@ -177,9 +150,9 @@ private:
     QString m_storePath;
     QString m_keptAsidePath;
     QString m_keptAsideShown;
-    bool _started = false;
+    bool m_started = false;
     QPointer<QTimer> m_retryTimer;
-    bool _registering = false;
+    bool m_registering = false;
     BootTimings m_timings;
     QStringList m_fallbackListUrls;
 };

@@ -2,24 +2,13 @@
 
 #include "catalogue/v2ray_link.h"
 #include "client/api_exception.h"
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 #include "quality/server_quality_service.h"
 
 #include <QPointer>
 
 #include <cmath>
-
-namespace {
-
-// Starts a request whose outcome nobody waits for; every failure is swallowed.
-QCoro::Task<> fireAndForget(QCoro::Task<bool> request) {
-    try {
-        co_await std::move(request);
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 CardState::CardState(QObject *parent) : QObject(parent) {}
 
@@ -45,45 +34,58 @@ QString CardState::voteOutcomeKey(const std::exception_ptr &failure) {
     } catch (const ApiException &e) {
         if (e.code == QLatin1String("duplicate_vote"))
             return QStringLiteral("card.vote.duplicate");
+        return QStringLiteral("card.vote.error");
     } catch (...) {
+        return QStringLiteral("card.vote.error");
     }
-    return QStringLiteral("card.vote.error");
 }
 
-#define CARD_SETTER(name, member)                                                                            \
-    if (member == name)                                                                                      \
-        return;                                                                                              \
-    member = name;                                                                                           \
-    Q_EMIT inputsChanged();
+namespace {
+// Stores `value` in `member`; true when that changed it.
+template <typename T> bool assignChanged(T &member, const T &value) {
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+} // namespace
 
 void CardState::setItemId(qint64 id) {
-    CARD_SETTER(id, m_id)
+    if (assignChanged(m_id, id))
+        Q_EMIT inputsChanged();
 }
 void CardState::setKind(const QString &kind) {
-    CARD_SETTER(kind, m_kind)
+    if (assignChanged(m_kind, kind))
+        Q_EMIT inputsChanged();
 }
 void CardState::setSecret(const QString &secret) {
-    CARD_SETTER(secret, m_secret)
+    if (assignChanged(m_secret, secret))
+        Q_EMIT inputsChanged();
 }
 void CardState::setPercent(int percent) {
-    CARD_SETTER(percent, m_percent)
+    if (assignChanged(m_percent, percent))
+        Q_EMIT inputsChanged();
 }
 void CardState::setLink(const QString &link) {
-    CARD_SETTER(link, m_link)
+    if (assignChanged(m_link, link))
+        Q_EMIT inputsChanged();
 }
 void CardState::setUdp(bool udp) {
-    CARD_SETTER(udp, m_udp)
+    if (assignChanged(m_udp, udp))
+        Q_EMIT inputsChanged();
 }
 void CardState::setHost(const QString &host) {
-    CARD_SETTER(host, m_host)
+    if (!assignChanged(m_host, host))
+        return;
+    Q_EMIT inputsChanged();
     refreshHistory();
 }
 void CardState::setPort(const QString &port) {
-    CARD_SETTER(port, m_port)
+    if (!assignChanged(m_port, port))
+        return;
+    Q_EMIT inputsChanged();
     refreshHistory();
 }
-
-#undef CARD_SETTER
 
 CardState::Chip CardState::chip() const {
     if (pingable())
@@ -135,6 +137,7 @@ QCoro::Task<> CardState::measureTask() {
         else
             latency = co_await ServerQualityService::instance()->probeAndRecord(host, port);
     } catch (...) {
+        logFailure(lcCards, "probing a card's server");
         failed = true;
     }
     // A card that is gone, or a newer measurement, takes no notice of this one.
@@ -151,9 +154,11 @@ QCoro::Task<> CardState::measureTask() {
 
 void CardState::act(const QString &actionKind) {
     if (m_kind == QLatin1String("v2ray"))
-        fireAndForget(httpConnection::con()->logV2ray(m_id, actionKind));
+        runDetached(httpConnection::con()->logV2ray(m_id, actionKind), lcCards,
+                    "sending a V2Ray card's action log");
     else
-        fireAndForget(httpConnection::con()->sendLog(actionKind, QString::number(m_id)));
+        runDetached(httpConnection::con()->sendLog(actionKind, QString::number(m_id)), lcCards,
+                    "sending a proxy card's action log");
     Q_EMIT actionRequested(actionKind, m_link);
 }
 
@@ -168,6 +173,7 @@ QCoro::Task<> CardState::voteTask(QString vote) {
     try {
         co_await httpConnection::con()->rate(m_id, type, vote);
     } catch (...) {
+        logFailure(lcCards, "voting");
         failure = std::current_exception();
     }
     if (self)

@@ -1,6 +1,7 @@
 #include "controllers/feedback_form.h"
 
 #include "client/api_exception.h"
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 
 #include <QPointer>
@@ -55,6 +56,7 @@ QCoro::Task<> FeedbackForm::_send() {
         ok = true;
     } catch (...) {
         // Every failure reads the same to the user.
+        logFailure(lcForms, "sending feedback");
     }
     if (!self)
         co_return;

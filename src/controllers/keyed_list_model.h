@@ -89,6 +89,9 @@ public:
         // Rows point into two stable buffers while they are being rearranged: the previous
         // list's and the new one's. Moving a row moves a pointer, not a record.
         const QList<T> previous = m_items;
+        // A copy keeps the new buffer alive even if a slot run by the row signals changes the
+        // caller's list.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
         const QList<T> next = nextList;
         using Key = RowKey<Derived>;
         std::vector<Key> cur = rowKeys<Key>(previous);

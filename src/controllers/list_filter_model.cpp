@@ -107,7 +107,7 @@ void ListFilterModel::refilter() {
         if (isShown && !want) {
             int last = shown;
             while (last + 1 < int(m_rows.size()) &&
-                   m_rows[size_t(last + 1)].row() == s + (last + 1 - shown) &&
+                   m_rows[size_t(last) + 1].row() == s + (last + 1 - shown) &&
                    !accepts(s + (last + 1 - shown)))
                 ++last;
             beginRemoveRows({}, shown, last);

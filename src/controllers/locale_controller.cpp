@@ -1,7 +1,7 @@
 #include "controllers/locale_controller.h"
 
 #include "i18n/app_translations.h"
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -33,12 +33,9 @@ QString LocaleController::initialLocale() {
 }
 
 QString LocaleController::initialLocale(const QLocale &system) {
-    if (StorageManager::prefs) {
-        const std::optional<QString> stored = StorageManager::prefs->getString(QString::fromLatin1(prefKey));
-        if (stored && _isSupported(*stored))
-            return *stored;
-    }
-    const QString systemCode = languageCodeOf(system);
+    if (const std::optional<QString> stored = PrefKeys::locale.stored(); stored && _isSupported(*stored))
+        return *stored;
+    QString systemCode = languageCodeOf(system);
     if (_isSupported(systemCode))
         return systemCode;
     return AppLanguage::english().code;
@@ -73,7 +70,7 @@ void LocaleController::setLocale(const QString &code) {
     apply(code);
     // Fire and forget: a failed write only loses the choice for the next start.
     if (StorageManager::prefs)
-        StorageManager::prefs->setString(QString::fromLatin1(prefKey), code);
+        PrefKeys::locale.write(*StorageManager::prefs, code);
 }
 
 QString LocaleController::text(const QString &key, const QVariantMap &params) const {

@@ -30,8 +30,6 @@ class LocaleController : public QObject {
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
 
 public:
-    static constexpr const char *prefKey = "app_locale";
-
     explicit LocaleController(QObject *parent = nullptr);
 
     static LocaleController *to() { return ServiceLocator::find<LocaleController>(); }

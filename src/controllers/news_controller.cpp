@@ -1,8 +1,9 @@
 #include "controllers/news_controller.h"
 
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 #include "client/static.h"
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QPointer>
 
@@ -56,9 +57,7 @@ void NewsController::setShown(bool shown) {
 }
 
 qint64 NewsController::_lastRead() {
-    if (!StorageManager::prefs)
-        return 0;
-    return StorageManager::prefs->getInt(lastReadKey).value_or(0);
+    return PrefKeys::lastRead.value();
 }
 
 qint64 NewsController::_maxId() const {
@@ -83,12 +82,13 @@ QCoro::Task<> NewsController::markAllRead() {
     QPointer<NewsController> self(this);
     if (PrefStore *prefs = StorageManager::prefs) {
         // The store holds the mark in memory at once: the badge follows before the disk.
-        auto stored = prefs->setInt(lastReadKey, std::max(_lastRead(), _maxId()));
+        auto stored = PrefKeys::lastRead.write(*prefs, std::max(_lastRead(), _maxId()));
         _recomputeUnread();
         try {
             co_await std::move(stored);
         } catch (...) {
             // Held in memory and saved by a later attempt.
+            logFailure(lcNews, "saving the news mark");
         }
     }
     if (self)
@@ -102,6 +102,7 @@ QCoro::Task<> NewsController::refreshMessages() {
         list = co_await httpConnection::con()->loadNews();
     } catch (...) {
         // The load absorbs its failures already; anything else empties the list all the same.
+        logFailure(lcNews, "refreshing the messages");
     }
     Static::news = list;
     if (!self)

@@ -44,8 +44,6 @@ class NewsController : public QObject {
     // A pull (reload, then mark all read) is under way.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 public:
-    static inline const QString lastReadKey = QStringLiteral("lastread");
-
     explicit NewsController(QObject *parent = nullptr);
 
     static NewsController *to() { return ServiceLocator::find<NewsController>(); }

@@ -1,6 +1,7 @@
 #include "controllers/onboarding_flow.h"
 
 #include "activity/local_store.h"
+#include "client/detached_task.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -12,6 +13,7 @@ QCoro::Task<> run(QPointer<OnboardingFlow> self) {
         co_await LocalStore::instance().setOnboardingDone();
     } catch (...) {
         // The flag is held in memory and saved by a later attempt; the user goes on.
+        logFailure(lcForms, "saving the onboarding flag");
     }
     if (self)
         Q_EMIT self->finished();

@@ -1,5 +1,6 @@
 #include "controllers/promotions.h"
 
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 #include "client/static.h"
 #include "controllers/ads_service.h"
@@ -12,14 +13,6 @@
 namespace {
 
 const QString homeType = QStringLiteral("home");
-
-// Fire and forget: the service's answer, or its failure, changes nothing for the user.
-QCoro::Task<> report(Promotions::ImpressionSender send, qint64 id) {
-    try {
-        co_await send(id);
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -145,15 +138,8 @@ void Promotions::noticeClosed(qint64 id) {
     if (!m_notice || m_notice->id != id || m_noticeClosed)
         return;
     m_noticeClosed = true;
-    markSeenLater(id);
-}
-
-QCoro::Task<> Promotions::markSeenLater(qint64 id) {
-    // A failed write is not reported; the notice may come back at the next start.
-    try {
-        co_await InAppNoticeService::markSeen(id);
-    } catch (...) {
-    }
+    // A failed write only lets the notice come back at the next start.
+    runDetached(InAppNoticeService::markSeen(id), lcPromotions, "saving a seen notice");
 }
 
 void Promotions::openNotice(QObject *context, qint64 id) {
@@ -179,5 +165,7 @@ void Promotions::openHome(QObject *context, qint64 id) {
 void Promotions::open(QObject *context, const Ads &ad) {
     // OpenBrowser hands over only web and Telegram links.
     ::OpenBrowser(context, ad.link, ad.isInline);
-    report(m_sendImpression, ad.id);
+    // The service's answer, or its failure, changes nothing for the user.
+    if (m_sendImpression)
+        runDetached(m_sendImpression(ad.id), lcPromotions, "reporting an opened promotion");
 }

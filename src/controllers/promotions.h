@@ -90,9 +90,6 @@ public:
     // service make us read local files.
     static QString imageAddress(const QString &image);
 
-    // The notice shown in this run, if any.
-    std::optional<Ads> currentNotice() const { return m_notice; }
-
 Q_SIGNALS:
     void hasHomeChanged();
     // Show InAppNoticeDialog for `ad` (noticeFields) above `context`.
@@ -104,7 +101,6 @@ private Q_SLOTS:
 private:
     void watchNoticeView(QObject *view);
     void open(QObject *context, const Ads &ad);
-    QCoro::Task<> markSeenLater(qint64 id);
 
     PromotionListModel m_home;
     ImpressionSender m_sendImpression;

@@ -2,6 +2,7 @@
 
 #include "base/service_locator.h"
 #include "client/api_exception.h"
+#include "client/detached_task.h"
 #include "client/pages.h"
 #include "client/saved_lists.h"
 #include "quality/server_quality_service.h"
@@ -134,6 +135,7 @@ QCoro::Task<> ProxyController::loadMore(QString kind) {
         page = co_await m_fetcher(kind, next);
     } catch (...) {
         // A further page that fails changes nothing; the next scroll asks again.
+        logFailure(lcLists, "loading a further proxy page");
     }
     if (!self)
         co_return;

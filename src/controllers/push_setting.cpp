@@ -1,10 +1,9 @@
 #include "controllers/push_setting.h"
 
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 PushSetting::PushSetting(QObject *parent) : QObject(parent) {
-    if (StorageManager::prefs)
-        m_enabled = StorageManager::prefs->getBool(QString::fromLatin1(prefKey)).value_or(false);
+    m_enabled = PrefKeys::proxyNotifications.value();
 }
 
 void PushSetting::setEnabled(bool enabled) {
@@ -13,5 +12,5 @@ void PushSetting::setEnabled(bool enabled) {
     m_enabled = enabled;
     Q_EMIT enabledChanged();
     if (StorageManager::prefs)
-        StorageManager::prefs->setBool(QString::fromLatin1(prefKey), enabled);
+        PrefKeys::proxyNotifications.write(*StorageManager::prefs, enabled);
 }

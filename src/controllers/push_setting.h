@@ -8,8 +8,6 @@ class PushSetting : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
-    static constexpr const char *prefKey = "proxynot";
-
     explicit PushSetting(QObject *parent = nullptr);
 
     bool enabled() const { return m_enabled; }

@@ -1,6 +1,7 @@
 #include "controllers/submit_proxy_form.h"
 
 #include "client/api_exception.h"
+#include "client/detached_task.h"
 #include "client/http_connection.h"
 
 #include <QPointer>
@@ -125,6 +126,7 @@ QCoro::Task<> SubmitProxyForm::_send() {
         ok = true;
     } catch (...) {
         // Every failure reads the same to the user; the service's own text is not shown.
+        logFailure(lcForms, "submitting a proxy");
     }
     if (!self)
         co_return;

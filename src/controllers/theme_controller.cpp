@@ -1,6 +1,6 @@
 #include "controllers/theme_controller.h"
 
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 ThemeController::Mode ThemeController::modeFor(const QString &text) {
     if (text == QLatin1String("Dark"))
@@ -11,9 +11,7 @@ ThemeController::Mode ThemeController::modeFor(const QString &text) {
 }
 
 ThemeController::Mode ThemeController::initialMode() {
-    if (!StorageManager::prefs)
-        return Mode::System;
-    return modeFor(StorageManager::prefs->getString(QString::fromLatin1(prefKey)).value_or(QString()));
+    return modeFor(PrefKeys::theme.value());
 }
 
 void ThemeController::onInit() {
@@ -37,8 +35,8 @@ void ThemeController::setTheme(const QString &theme) {
     apply(mode);
     // Fire and forget: a failed write only loses the choice for the next start.
     if (StorageManager::prefs)
-        StorageManager::prefs->setString(QString::fromLatin1(prefKey),
-                                         mode == Mode::System ? QString(QLatin1String("")) : theme);
+        PrefKeys::theme.write(*StorageManager::prefs,
+                              mode == Mode::System ? QString(QLatin1String("")) : theme);
 }
 
 void ThemeController::apply(Mode mode) {

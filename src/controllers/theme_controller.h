@@ -16,8 +16,6 @@ public:
     enum class Mode { System, Light, Dark };
     Q_ENUM(Mode)
 
-    static constexpr const char *prefKey = "selectedThemes";
-
     explicit ThemeController(QObject *parent = nullptr) : QObject(parent) {}
 
     static ThemeController *to() { return ServiceLocator::find<ThemeController>(); }

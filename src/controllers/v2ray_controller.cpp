@@ -2,6 +2,7 @@
 
 #include "base/service_locator.h"
 #include "client/api_exception.h"
+#include "client/detached_task.h"
 #include "client/pages.h"
 #include "client/saved_lists.h"
 #include "quality/server_quality_service.h"
@@ -145,6 +146,7 @@ QCoro::Task<> V2rayController::loadMore() {
         page = co_await m_fetcher(next, perPage, serverSort(m_sort));
     } catch (...) {
         // A further page that fails changes nothing; the next scroll asks again.
+        logFailure(lcLists, "loading a further V2Ray page");
     }
     if (!self)
         co_return;

@@ -38,14 +38,14 @@ const Indexed &indexed() {
                 keys << key;
             }
             d.codes << c;
-            d.tables.insert(c, std::move(table));
-            d.order.insert(c, std::move(keys));
+            d.tables.insert(c, table);
+            d.order.insert(c, keys);
         }
         AppTranslations::Table arabic;
         for (const auto &e : TranslationTables::arabicPlurals())
             arabic.insert(pluralSlot(QString::fromLatin1(e.key), QString::fromLatin1(e.category)),
                           QString::fromUtf8(e.text));
-        d.plurals.insert(QStringLiteral("ar"), std::move(arabic));
+        d.plurals.insert(QStringLiteral("ar"), arabic);
         return d;
     }();
     return data;

@@ -1,6 +1,6 @@
 #include "platform/window_geometry.h"
 
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -92,7 +92,7 @@ void WindowGeometry::restore() {
     PrefStore *prefs = StorageManager::prefs;
     if (!prefs)
         return;
-    if (const auto text = prefs->getString(QString::fromLatin1(geometryKey))) {
+    if (const auto text = PrefKeys::windowGeometry.stored(prefs)) {
         if (const auto stored = decode(*text)) {
             if (const auto placed = placeOnScreens(*stored, availableAreas())) {
                 QRect rect = *placed;
@@ -103,7 +103,7 @@ void WindowGeometry::restore() {
             }
         }
     }
-    if (prefs->getBool(QString::fromLatin1(maximizedKey)).value_or(false))
+    if (PrefKeys::windowMaximized.value(prefs))
         m_window->setWindowStates(Qt::WindowMaximized);
 }
 
@@ -123,8 +123,8 @@ void WindowGeometry::save() {
         return;
     // Fire and forget: a failed write only loses the place for the next start.
     if (!m_normal.isEmpty())
-        prefs->setString(QString::fromLatin1(geometryKey), encode(m_normal));
-    prefs->setBool(QString::fromLatin1(maximizedKey), m_window->windowStates().testFlag(Qt::WindowMaximized));
+        PrefKeys::windowGeometry.write(*prefs, encode(m_normal));
+    PrefKeys::windowMaximized.write(*prefs, m_window->windowStates().testFlag(Qt::WindowMaximized));
 }
 
 bool WindowGeometry::eventFilter(QObject *watched, QEvent *event) {

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include "platform/pref_keys.h"
+
 #include <optional>
 
 class QWindow;
@@ -16,8 +18,8 @@ class QWindow;
 class WindowGeometry : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto geometryKey = "window.geometry";   // "x,y,width,height", unmaximised
-    static constexpr auto maximizedKey = "window.maximized"; // bool
+    // The stored place, for tests that plant one.
+    static constexpr const char *geometryKey = PrefKeys::windowGeometry.name;
     static constexpr int saveDelayMs = 500;
 
     // Applies what the preference store holds to `window` and watches it from then on.

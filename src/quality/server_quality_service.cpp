@@ -1,6 +1,7 @@
 #include "quality/server_quality_service.h"
 
 #include "base/service_locator.h"
+#include "platform/log_categories.h"
 #include "platform/pref_store.h"
 
 #include <QCoroSignal>
@@ -193,6 +194,7 @@ QCoro::Task<std::optional<int>> ServerQualityService::probeAndRecord(QString hos
         } catch (...) {
             // The sample is held in memory and saved by a later attempt; the probe's
             // result stands.
+            qCDebug(lcQuality, "saving a probe sample failed");
         }
     }
     co_return result;
@@ -229,7 +231,7 @@ QCoro::Task<> ServerQualityService::record(QString host, QString port, std::opti
 }
 
 void ServerQualityService::pruneStale(PrefStore *prefs, qint64 cutoffMs) {
-    const QString prefix = prefKeyFor(QString(), QString()).chopped(1);
+    const QLatin1String prefix(PrefKeys::qualityPrefix);
     int dropped = 0;
     for (const QString &key : prefs->keys()) {
         if (!key.startsWith(prefix))

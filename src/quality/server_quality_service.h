@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/proxy.h"
+#include "platform/pref_keys.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -88,7 +89,7 @@ public:
 
     static QString keyFor(const QString &host, const QString &port) { return host + QLatin1Char(':') + port; }
     static QString prefKeyFor(const QString &host, const QString &port) {
-        return QStringLiteral("quality.") + keyFor(host, port);
+        return QLatin1String(PrefKeys::qualityPrefix) + keyFor(host, port);
     }
     // The port a probe connects to: the text as a decimal number, 443 when it is not one.
     // The result may lie outside 1..65535; such a probe fails.

@@ -1,15 +1,13 @@
 #include "services/in_app_notice_service.h"
 
 #include "client/static.h"
-#include "platform/pref_store.h"
+#include "platform/pref_keys.h"
 
 #include <QStringList>
 
 QList<qint64> InAppNoticeService::_seenIds() {
     QList<qint64> ids;
-    if (!StorageManager::prefs)
-        return ids;
-    const QString stored = StorageManager::prefs->getString(seenKey).value_or(QString());
+    const QString stored = PrefKeys::seenNotices.value();
     for (const QString &piece : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint64 id = piece.toLongLong(&ok, 10);
@@ -38,5 +36,5 @@ QCoro::Task<> InAppNoticeService::markSeen(qint64 id) {
     QStringList pieces;
     for (qint64 seen : ids)
         pieces << QString::number(seen);
-    co_await prefs->setString(seenKey, pieces.join(QLatin1Char(',')));
+    co_await PrefKeys::seenNotices.write(*prefs, pieces.join(QLatin1Char(',')));
 }

@@ -12,8 +12,6 @@
 // The ids already shown are kept under "seen_popup_ad_ids" as "12,15,31".
 class InAppNoticeService {
 public:
-    static inline const QString seenKey = QStringLiteral("seen_popup_ad_ids");
-
     // The first "popup" promotion of Static::ads not yet seen.
     static std::optional<Ads> nextUnseen();
     // Adds `id` to the seen ids; completes once stored.

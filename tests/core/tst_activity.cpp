@@ -3,6 +3,7 @@
 #include "controllers/keyed_list_model.h"
 #include "controllers/locale_controller.h"
 #include "i18n/app_translations.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 
@@ -212,11 +213,11 @@ private Q_SLOTS:
         QCoro::waitFor(controller.toggleFavorite("a"));
         QCoro::waitFor(controller.clearHistory());
         QCOMPARE(controller.historyModel()->rowCount(), 0);
-        QVERIFY(!m_prefs->contains(LocalStore::historyKey));
+        QVERIFY(!m_prefs->contains(PrefKeys::history.key()));
         QCOMPARE(controller.favorites(), QStringList({"a"}));
         QCoro::waitFor(controller.clearFavorites());
         QCOMPARE(controller.favoritesModel()->rowCount(), 0);
-        QVERIFY(!m_prefs->contains(LocalStore::favoritesKey));
+        QVERIFY(!m_prefs->contains(PrefKeys::favorites.key()));
         QCoro::waitFor(controller.record("qr", "b"));
         QCOMPARE(controller.history().size(), 1);
     }

@@ -6,6 +6,7 @@
 #include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
+#include "log_lines.h"
 #include "platform/pref_store.h"
 #include "sealing.h"
 #include "task_runner.h"
@@ -68,27 +69,12 @@ QStringList pathsOf(const QList<RecordedRequest> &requests) {
 }
 
 // Collects the boot's diagnostic lines; everything else goes on to the test's handler.
-class BootLog {
+class BootLog : public LogLines {
 public:
-    BootLog() {
-        s_lines = &lines;
-        s_previous = qInstallMessageHandler(&BootLog::handle);
-    }
-    ~BootLog() {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (s_lines && message.startsWith(QLatin1String("boot: ")))
-            s_lines->append(message);
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
+    BootLog()
+        : LogLines([](const QMessageLogContext &, const QString &message) {
+              return message.startsWith(QLatin1String("boot: "));
+          }) {}
 };
 
 QCoro::Task<bool> outcome(QString how) {
@@ -233,7 +219,7 @@ private Q_SLOTS:
         BootController boot;
         boot.setFallbackListUrls({});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QCOMPARE(boot.nextRoute(), QString("/HomeScreen"));
         QCOMPARE(Static::baseUrl, server.httpsBase());
         QCOMPARE(fixture.prefs()->getString("domain"), server.httpsBase());
@@ -314,7 +300,7 @@ private Q_SLOTS:
         boot.setFallbackListUrls({listUrl(first, "one"), listUrl(second, "two")});
 
         BootLog log;
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
 
         QStringList expectedLog{"boot: no built-in domain reachable, trying GitHub fallback list"};
         expectedLog << (countLine.isEmpty() ? QString("boot: GitHub fallback list unavailable or empty")
@@ -352,8 +338,8 @@ private Q_SLOTS:
         BootController boot;
         boot.setFallbackListUrls({});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
-        QVERIFY(runTask(boot.start(), 10000).finished); // a second start is no second boot
+        QVERIFY(runTask(boot.run(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished); // a second start is no second boot
 
         QCOMPARE(boot.nextRoute(), QString("/Onboarding"));
         QVERIFY(!boot.failed());
@@ -391,7 +377,7 @@ private Q_SLOTS:
         boot.setFallbackListUrls({});
 
         // The user proceeds; the installation is not registered yet.
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QCOMPARE(boot.nextRoute(), QString("/Onboarding"));
         QVERIFY(!fixture.prefs()->getBool("isInstall"));
         QVERIFY(!runTask(SQLiteDbProvider::db()->getKey()).value->has_value());
@@ -422,7 +408,7 @@ private Q_SLOTS:
         BootController boot;
         boot.setFallbackListUrls({refused("http")});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QVERIFY(boot.failed());
         QVERIFY(boot.nextRoute().isEmpty());
 
@@ -434,7 +420,7 @@ private Q_SLOTS:
         // The network comes back: a retry boots again and registers.
         Static::ip = {QString(server.baseUrl()).replace("http://", "https://")};
         QSignalSpy failedSpy(&boot, &BootController::failedChanged);
-        QVERIFY(runTask(boot.retry(), 10000).finished);
+        QVERIFY(runTask(boot.runAgain(), 10000).finished);
         QVERIFY(!boot.failed());
         QCOMPARE(failedSpy.size(), 1);
         QCOMPARE(Static::baseUrl, server.baseUrl());
@@ -480,7 +466,7 @@ private Q_SLOTS:
         connect(&boot, &BootController::nextRouteChanged, this, [&] { seen << "route"; });
         connect(&boot, &BootController::forceUpdateChanged, this, [&] { seen << "force"; });
         connect(&boot, &BootController::hasUpdateChanged, this, [&] { seen << "has"; });
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
 
         QCOMPARE(seen, order);
         QCOMPARE(boot.nextRoute(), QString("/HomeScreen"));

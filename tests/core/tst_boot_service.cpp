@@ -45,7 +45,7 @@ private Q_SLOTS:
         {
             BootController boot;
             boot.setFallbackListUrls(lists);
-            QVERIFY(runTask(boot.start(), 10000).finished);
+            QVERIFY(runTask(boot.run(), 10000).finished);
             QCOMPARE(boot.nextRoute(), QString("/Onboarding"));
             QVERIFY(!boot.forceUpdate());
             QCOMPARE(Static::baseUrl, service.baseUrl());
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QStringList seen;
         connect(&boot, &BootController::nextRouteChanged, this, [&] { seen << "route"; });
         connect(&boot, &BootController::forceUpdateChanged, this, [&] { seen << "force"; });
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QCOMPARE(seen, (QStringList{"route", "force"}));
         QCOMPARE(boot.nextRoute(), QString("/HomeScreen"));
         QVERIFY(boot.hasUpdate());
@@ -125,7 +125,7 @@ private Q_SLOTS:
         boot.setFallbackListUrls(
             {publisher.baseUrl() + "static/domains.json", publisher.baseUrl() + "raw/domains.json"});
 
-        QVERIFY(runTask(boot.start(), 10000).finished);
+        QVERIFY(runTask(boot.run(), 10000).finished);
         QCOMPARE(boot.failed(), !found);
         if (found) {
             QCOMPARE(Static::baseUrl, target.baseUrl());

@@ -7,6 +7,7 @@
 #include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/boot_controller.h"
+#include "log_lines.h"
 #include "platform/pref_store.h"
 #include "task_runner.h"
 #include "test_http_server.h"
@@ -90,28 +91,6 @@ QList<RecordedRequest> requestsTo(const TestHttpServer &server, const QByteArray
             out << r;
     return out;
 }
-
-// Collects every log line; nothing reaches the test's output.
-class LogLines {
-public:
-    LogLines() {
-        s_lines = &lines;
-        s_previous = qInstallMessageHandler(&LogLines::handle);
-    }
-    ~LogLines() {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message) {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 // One start of the program on the preference file at `path`, with the keyring of `world`.
 void startRun(const QString &path, const std::shared_ptr<KeyringWorld> &world, const TestHttpServer &server,
@@ -203,7 +182,7 @@ private Q_SLOTS:
         startRun(path, world, server);
         {
             auto boot = newBoot();
-            QVERIFY(runTask(boot->start(), 10000).finished);
+            QVERIFY(runTask(boot->run(), 10000).finished);
             QCOMPARE(fixture.prefs()->getBool("isInstall"), true);
         }
         QCOMPARE(requestsTo(server, "/api/users").size(), 1);
@@ -220,7 +199,7 @@ private Q_SLOTS:
         startRun(path, world, server);
         LogLines log;
         auto boot = newBoot();
-        QVERIFY(runTask(boot->start(), 10000).finished);
+        QVERIFY(runTask(boot->run(), 10000).finished);
         QCOMPARE(boot->nextRoute(), QString("/HomeScreen"));
         QTRY_COMPARE(Static::news.size(), 1);
 
@@ -261,7 +240,7 @@ private Q_SLOTS:
         startRun(path, world, server, 100ms);
         {
             auto boot = newBoot();
-            QVERIFY(runTask(boot->start(), 10000).finished);
+            QVERIFY(runTask(boot->run(), 10000).finished);
         }
         QVERIFY(runTask(fixture.prefs()->setBool("ombrel_onboarding_done", true)).ok());
         const QString key = world->entries.value("deviceId");
@@ -275,7 +254,7 @@ private Q_SLOTS:
         std::optional<bool> lockedWhenRouted;
         connect(boot.get(), &BootController::nextRouteChanged, this,
                 [&] { lockedWhenRouted = world->unlocked.remainingTime() > 0; });
-        QVERIFY(runTask(boot->start(), 20000).finished);
+        QVERIFY(runTask(boot->run(), 20000).finished);
 
         QCOMPARE(lockedWhenRouted, std::optional<bool>(true));
         QCOMPARE(boot->nextRoute(), QString("/HomeScreen"));
@@ -320,7 +299,7 @@ private Q_SLOTS:
             QCOMPARE(StorageManager::prefs->problem() != PrefStore::Problem::None, true);
             auto boot = newBoot();
             QSignalSpy routed(boot.get(), &BootController::nextRouteChanged);
-            QVERIFY(runTask(boot->start(), 10000).finished);
+            QVERIFY(runTask(boot->run(), 10000).finished);
             QCOMPARE(boot->storeProblem(), problem);
             QCOMPARE(boot->storePath(), path);
             QVERIFY(!boot->failed());
@@ -357,13 +336,13 @@ private Q_SLOTS:
         QVERIFY(!aside.isEmpty());
         auto boot = newBoot();
         QSignalSpy told(boot.get(), &BootController::keptAsidePathChanged);
-        QVERIFY(runTask(boot->start(), 10000).finished);
+        QVERIFY(runTask(boot->run(), 10000).finished);
         QCOMPARE(boot->keptAsidePath(), aside);
         QVERIFY(boot->storeProblem().isEmpty());
         QCOMPARE(boot->nextRoute(), QString("/Onboarding"));
         boot->acknowledgeKeptAside();
         QVERIFY(boot->keptAsidePath().isEmpty());
-        QVERIFY(runTask(boot->retry(), 10000).finished);
+        QVERIFY(runTask(boot->runAgain(), 10000).finished);
         QVERIFY(boot->keptAsidePath().isEmpty()); // not told again
         QCOMPARE(told.size(), 2);
 
@@ -383,7 +362,7 @@ private Q_SLOTS:
                              QRegularExpression("^preferences: 1 entries .* kept as they are$"));
         startRun(path, world, server);
         boot = newBoot();
-        QVERIFY(runTask(boot->start(), 10000).finished);
+        QVERIFY(runTask(boot->run(), 10000).finished);
         QVERIFY(boot->keptAsidePath().isEmpty());
         QVERIFY(runTask(StorageManager::prefs->setString("domain", "changed")).ok());
         QVERIFY(file.open(QIODevice::ReadOnly));

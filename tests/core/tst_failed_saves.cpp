@@ -45,7 +45,7 @@ private Q_SLOTS:
         Static::aux = {};
         BootController boot;
         boot.setFallbackListUrls({});
-        const auto out = runTask(boot.start(), 10000);
+        const auto out = runTask(boot.run(), 10000);
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
         QVERIFY(boot.failed());
         QCOMPARE(StorageManager::prefs->getInt(QStringLiteral("lastread")), qint64(0));

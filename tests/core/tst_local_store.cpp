@@ -1,4 +1,5 @@
 #include "activity/local_store.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 
@@ -17,7 +18,7 @@ class TestLocalStore : public QObject {
         return ActivityEntry{"label " + url, url, kind, tsMillis * 1000};
     }
     void setStored(const QStringList &elements) {
-        QCoro::waitFor(m_prefs->setStringList(LocalStore::historyKey, elements));
+        QCoro::waitFor(m_prefs->setStringList(PrefKeys::history.key(), elements));
     }
 
 private Q_SLOTS:
@@ -101,7 +102,7 @@ private Q_SLOTS:
             QCOMPARE(middle.ts, tsMillis * 1000);
         }
         // Reading never rewrites what is stored.
-        QCOMPARE(m_prefs->getStringList(LocalStore::historyKey)->at(1), stored);
+        QCOMPARE(m_prefs->getStringList(PrefKeys::history.key())->at(1), stored);
     }
 
     void historyIsNewestFirstAndEqualMomentsKeepStoredOrder() {
@@ -116,7 +117,7 @@ private Q_SLOTS:
     void theFiftyFirstEntryDropsTheFirstInserted() {
         for (int i = 1; i <= 51; ++i)
             QCoro::waitFor(store().addHistory(entry(QString::number(i), i)));
-        const QStringList stored = *m_prefs->getStringList(LocalStore::historyKey);
+        const QStringList stored = *m_prefs->getStringList(PrefKeys::history.key());
         QCOMPARE(stored.size(), 50);
         QCOMPARE(ActivityEntry::fromJsonText(stored.first())->url, QString("51"));
         QCOMPARE(ActivityEntry::fromJsonText(stored.last())->url, QString("2"));
@@ -145,10 +146,10 @@ private Q_SLOTS:
     void clearingHistoryRemovesTheKey() {
         QCoro::waitFor(store().addHistory(entry("x", 1)));
         QCoro::waitFor(store().clearHistory());
-        QVERIFY(!m_prefs->contains(LocalStore::historyKey));
+        QVERIFY(!m_prefs->contains(PrefKeys::history.key()));
         QVERIFY(store().history().isEmpty());
         QCoro::waitFor(store().addHistory(entry("y", 2)));
-        QCOMPARE(m_prefs->getStringList(LocalStore::historyKey)->size(), 1);
+        QCOMPARE(m_prefs->getStringList(PrefKeys::history.key())->size(), 1);
     }
 
     void togglingFavorites() {
@@ -166,9 +167,9 @@ private Q_SLOTS:
         QCOMPARE(store().favorites(), QStringList({b}));
         QCoro::waitFor(store().toggleFavorite(a));
         QCOMPARE(store().favorites(), QStringList({a, b}));
-        QCOMPARE(*m_prefs->getStringList(LocalStore::favoritesKey), QStringList({a, b}));
+        QCOMPARE(*m_prefs->getStringList(PrefKeys::favorites.key()), QStringList({a, b}));
         QCoro::waitFor(store().clearFavorites());
-        QVERIFY(!m_prefs->contains(LocalStore::favoritesKey));
+        QVERIFY(!m_prefs->contains(PrefKeys::favorites.key()));
         QVERIFY(store().favorites().isEmpty());
     }
 
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!store().onboardingDone());
         QCoro::waitFor(store().setOnboardingDone());
         QVERIFY(store().onboardingDone());
-        QCOMPARE(m_prefs->getBool(LocalStore::onboardingKey), std::optional<bool>(true));
+        QCOMPARE(m_prefs->getBool(PrefKeys::onboardingDone.key()), std::optional<bool>(true));
     }
 
     void withoutAStoreReadsAreEmptyAndWritesDoNothing() {

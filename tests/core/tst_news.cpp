@@ -1,6 +1,7 @@
 #include "client/static.h"
 #include "client_fixture.h"
 #include "controllers/news_controller.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 #include "test_http_server.h"
 
@@ -32,7 +33,7 @@ class TestNews : public QObject {
     Q_OBJECT
 
     static std::optional<qint64> lastRead() {
-        return StorageManager::prefs->getInt(NewsController::lastReadKey);
+        return StorageManager::prefs->getInt(PrefKeys::lastRead.key());
     }
     static QList<qint64> ids(const NewsController &c) {
         QList<qint64> out;
@@ -63,7 +64,7 @@ private Q_SLOTS:
         QFETCH(qint64, maxId);
         ClientFixture fixture;
         if (mark)
-            QCoro::waitFor(fixture.prefs()->setInt(NewsController::lastReadKey, *mark));
+            QCoro::waitFor(fixture.prefs()->setInt(PrefKeys::lastRead.key(), *mark));
         for (qint64 id : ids)
             Static::news << news(id);
         NewsController controller;
@@ -90,7 +91,7 @@ private Q_SLOTS:
             [&served](const RecordedRequest &) { return CannedReply::json(newsAnswer(served)); });
         ClientFixture fixture(server.baseUrl());
         fixture.storeSessionToken("token");
-        QCoro::waitFor(fixture.prefs()->setInt(NewsController::lastReadKey, 0));
+        QCoro::waitFor(fixture.prefs()->setInt(PrefKeys::lastRead.key(), 0));
         Static::news = {news(5), news(9, "https://example.com/"), news(7)};
 
         NewsController controller;
@@ -130,7 +131,7 @@ private Q_SLOTS:
         });
         ClientFixture fixture(server.baseUrl());
         fixture.storeSessionToken("token");
-        QCoro::waitFor(fixture.prefs()->setInt(NewsController::lastReadKey, 9));
+        QCoro::waitFor(fixture.prefs()->setInt(PrefKeys::lastRead.key(), 9));
         Static::news = {news(9)};
         NewsController controller;
         controller.onInit();

@@ -1,4 +1,5 @@
 #include "client/static.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 #include "services/in_app_notice_service.h"
@@ -15,9 +16,9 @@ class TestNotice : public QObject {
 
     static Ads ad(qint64 id, const QString &type) { return Ads{id, type, "", false, "", ""}; }
     void setSeen(const QString &stored) {
-        QCoro::waitFor(m_prefs->setString(InAppNoticeService::seenKey, stored));
+        QCoro::waitFor(m_prefs->setString(PrefKeys::seenNotices.key(), stored));
     }
-    QString seen() const { return m_prefs->getString(InAppNoticeService::seenKey).value_or("<absent>"); }
+    QString seen() const { return m_prefs->getString(PrefKeys::seenNotices.key()).value_or("<absent>"); }
     // What one start of the servers screen does with the notice.
     std::optional<qint64> oneStart() {
         const auto next = InAppNoticeService::nextUnseen();

@@ -1,6 +1,7 @@
 #include "client/static.h"
 #include "controllers/promotions.h"
 #include "fake_platform.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 #include "services/in_app_notice_service.h"
@@ -51,7 +52,7 @@ class TestPromotions : public QObject {
             ids << p.homeModel()->index(row).data(PromotionListModel::IdRole).toLongLong();
         return ids;
     }
-    QString seen() const { return m_prefs->getString(InAppNoticeService::seenKey).value_or("<absent>"); }
+    QString seen() const { return m_prefs->getString(PrefKeys::seenNotices.key()).value_or("<absent>"); }
 
     // One start of the application as far as the notice goes: a fresh Promotions, the servers
     // screen asks once, and the user closes whatever dialog appears.

@@ -3,6 +3,7 @@
 #include "client/static.h"
 #include "controllers/news_controller.h"
 #include "controllers/promotions.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 #include "process_fixture.h"
 #include "quality/server_quality_service.h"
@@ -64,8 +65,8 @@ class TestStartupData : public QObject {
         p->refresh();
         return p;
     }
-    QString seen() const { return m_prefs->getString(InAppNoticeService::seenKey).value_or("<absent>"); }
-    std::optional<qint64> lastRead() const { return m_prefs->getInt(NewsController::lastReadKey); }
+    QString seen() const { return m_prefs->getString(PrefKeys::seenNotices.key()).value_or("<absent>"); }
+    std::optional<qint64> lastRead() const { return m_prefs->getInt(PrefKeys::lastRead.key()); }
 
 private Q_SLOTS:
     void init() {
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QFETCH(bool, messagesShown);
         QFETCH(int, unread);
         QFETCH(qint64, mark);
-        QCoro::waitFor(m_prefs->setInt(NewsController::lastReadKey, 3));
+        QCoro::waitFor(m_prefs->setInt(PrefKeys::lastRead.key(), 3));
         NewsController controller;
         controller.onInit();
         // The shell is made before the news answer: opening Messages then keeps the mark.
@@ -169,7 +170,7 @@ private Q_SLOTS:
     void markingReadNeverLowersTheMark() {
         QFETCH(QList<qint64>, ids);
         QFETCH(qint64, mark);
-        QCoro::waitFor(m_prefs->setInt(NewsController::lastReadKey, 12));
+        QCoro::waitFor(m_prefs->setInt(PrefKeys::lastRead.key(), 12));
         for (qint64 id : ids)
             Static::news << news(id);
         NewsController controller;

@@ -1,5 +1,6 @@
 #include "controllers/theme_controller.h"
 #include "controllers/theme_palette.h"
+#include "platform/pref_keys.h"
 #include "platform/pref_store.h"
 
 #include <QSignalSpy>
@@ -43,9 +44,9 @@ private Q_SLOTS:
         QFETCH(ThemeController::Mode, mode);
         QFETCH(QString, choice);
         if (stored.typeId() == QMetaType::QString)
-            StorageManager::prefs->setString(ThemeController::prefKey, stored.toString());
+            StorageManager::prefs->setString(PrefKeys::theme.key(), stored.toString());
         else if (stored.typeId() == QMetaType::Bool)
-            StorageManager::prefs->setBool(ThemeController::prefKey, stored.toBool());
+            StorageManager::prefs->setBool(PrefKeys::theme.key(), stored.toBool());
         QCOMPARE(ThemeController::initialMode(), mode);
         ThemeController c;
         QCOMPARE(c.mode(), ThemeController::Mode::System); // before the start hook
@@ -89,7 +90,7 @@ private Q_SLOTS:
         c.setTheme(given);
         QCOMPARE(c.mode(), mode);
         QCOMPARE(changed.isEmpty(), first.isEmpty() && mode == ThemeController::Mode::System);
-        QCOMPARE(StorageManager::prefs->getString(ThemeController::prefKey), std::optional<QString>(stored));
+        QCOMPARE(StorageManager::prefs->getString(PrefKeys::theme.key()), std::optional<QString>(stored));
         restart();
         QCOMPARE(ThemeController::initialMode(), mode);
     }

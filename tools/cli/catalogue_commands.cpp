@@ -84,7 +84,7 @@ int serviceFailure(const QString &what) {
 QCoro::Task<std::optional<int>> connectService() {
     progress(u"Finding a catalogue server…"_s);
     BootController *boot = BootController::to();
-    co_await boot->start();
+    co_await boot->run();
     if (!boot->storeProblem().isEmpty()) {
         // Nothing could be kept: every run would register as a new installation.
         progress(u"The preference file %1 cannot be used (%2); nothing was done."_s.arg(
