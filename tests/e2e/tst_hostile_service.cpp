@@ -4,6 +4,7 @@
 // program does not crash, its memory stays bounded, its window keeps answering, it tells the
 // user the service could not be used, and what the user keeps on disk is left as it was.
 #include "client/http_connection.h"
+#include "client/saved_lists.h"
 #include "client/static.h"
 #include "controllers/proxy_controller.h"
 #include "hostile_server.h"
@@ -13,6 +14,7 @@
 #include "task_runner.h"
 #include "ui_setup.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -174,6 +176,8 @@ private Q_SLOTS:
 
         const JourneyState state = JourneyState::installedLight();
         m_home->prepare(state);
+        // No list kept from an earlier answer: these cases are about what the service sends.
+        QVERIFY(QDir(SavedLists::defaultFolder()).removeRecursively());
         // The hostile service is the only one this installation knows.
         const QString base = m_hostile->baseUrl();
         Static::ip = {QString(base).replace(QStringLiteral("http://"), QStringLiteral("https://")),

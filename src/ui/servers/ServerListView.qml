@@ -94,8 +94,9 @@ Item {
         header: Column {
             width: listView.width
             // Until the user scrolls, the top of the list (the best-server card) stays in view
-            // while the header's height settles.
-            onHeightChanged: if (!listView.userScrolled) listView.positionViewAtBeginning()
+            // while the header's height settles. Not while a row holds the focus: the card the
+            // keyboard moved to would be carried out of sight.
+            onHeightChanged: if (!listView.userScrolled && !listView.activeFocus) listView.positionViewAtBeginning()
             topPadding: 8
             spacing: 14
             bottomPadding: 14
