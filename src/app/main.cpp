@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(OmbrelPlugin)
@@ -57,9 +59,7 @@ void traceStartup(QQuickWindow *window) {
         Qt::QueuedConnection);
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
+int run(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Ombrel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Ombrel"));
@@ -95,4 +95,18 @@ int main(int argc, char *argv[]) {
     ServiceLocator::reset();
     StorageManager::shutdown();
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // An exception nothing caught ends the program with a line that says so, not an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ombrel: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "ombrel: unexpected failure\n");
+    }
+    return 1;
 }

@@ -354,7 +354,7 @@ QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {
     if (!value.isValid())
         m_values.remove(key);
     else
-        m_values.insert(key, std::move(value));
+        m_values.insert(key, value);
     m_dirty = true;
     if (!m_timer.isActive())
         m_timer.start();
