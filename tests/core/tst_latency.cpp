@@ -97,9 +97,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, target);
         StatusServer server("200 OK");
         QVERIFY(QCoro::waitFor(LatencyTester().probeUrl(server.url() + path)).ok);
-        QCOMPARE(server.received(),
-                 "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.serverPort()) +
-                     "\r\n\r\n");
+        QCOMPARE(server.received(), "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                        QByteArray::number(server.serverPort()) + "\r\n\r\n");
     }
 
     // Whatever the server sends, the probe holds at most a small head and leaves the
@@ -112,7 +111,8 @@ private Q_SLOTS:
         QTest::newRow("interim answer first")
             << CannedReply::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n") << true;
         QTest::newRow("headers without end")
-            << CannedReply::raw("HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: ").append(QByteArray(1 << 20, 'a')))
+            << CannedReply::raw("HTTP/1.1 200 OK\r\n" +
+                                QByteArray("X-Pad: ").append(QByteArray(1 << 20, 'a')))
             << false;
         QTest::newRow("not http") << CannedReply::raw("<html>hello</html>\r\n\r\n") << false;
         QTest::newRow("closed before an answer") << CannedReply::drop() << false;
@@ -129,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(result.ok, ok);
         QVERIFY(clock.elapsed() < 5000);
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
-        QVERIFY2(server.endlessBytesSent < 16 * 1024 * 1024, qPrintable(QString::number(server.endlessBytesSent)));
+        QVERIFY2(server.endlessBytesSent < 16 * 1024 * 1024,
+                 qPrintable(QString::number(server.endlessBytesSent)));
         QCOMPARE(server.connectionsAccepted, 1);
     }
 

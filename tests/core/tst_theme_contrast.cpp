@@ -8,23 +8,14 @@
 #include <QColor>
 #include <QTest>
 
+#include "contrast.h"
 #include <algorithm>
+
 #include <cmath>
 
 namespace {
 
-double channel(double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor &c) {
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using contrast_support::contrast;
 
 // `fg` drawn at `alpha` over an opaque `bg`, as a tint or a faded text is seen.
 QColor over(const QColor &fg, double alpha, const QColor &bg) {

@@ -63,12 +63,13 @@ bool ringDrawn(const JourneyApp &app) {
         const QRectF at = JourneyApp::sceneRect(ring);
         QQuickItem *list = app.find(QStringLiteral("proxyList"));
         const QRectF view = JourneyApp::sceneRect(list);
-        ringFault = QStringLiteral("ring of \"%1\": %2 drawn, %3 wanted; ring at y %4..%5, list view y %6..%7")
-                        .arg(focusedName(app), got.name(), want.name())
-                        .arg(at.top())
-                        .arg(at.bottom())
-                        .arg(view.top())
-                        .arg(view.bottom());
+        ringFault =
+            QStringLiteral("ring of \"%1\": %2 drawn, %3 wanted; ring at y %4..%5, list view y %6..%7")
+                .arg(focusedName(app), got.name(), want.name())
+                .arg(at.top())
+                .arg(at.bottom())
+                .arg(view.top())
+                .arg(view.bottom());
         return false;
     }
     return true;

@@ -106,7 +106,8 @@ QList<Scene> scenes() {
          "      OmbrelText { width: parent.width; textStyle: 'bodyMedium'; text: Tr.t('message.empty.body') "
          "} } }\n"
          "  OmbrelStateView { width: parent.width; height: 300; iconName: 'forum'; title: "
-         "Tr.t('message.empty.title'); message: Tr.t('message.empty.body'); actionLabel: Tr.t('boot.retry') } }"},
+         "Tr.t('message.empty.title'); message: Tr.t('message.empty.body'); actionLabel: Tr.t('boot.retry') "
+         "} }"},
         {"components", 420, 860, 300,
          "Column { width: parent.width; spacing: 14\n"
          "  OmbrelAppBar { width: parent.width; title: Tr.t('more.about'); showBack: true }\n"
