@@ -32,17 +32,22 @@ Item {
         return up
     }
 
+    // A row moves while its ListView lays it out. Scrolling from inside that pass leaves the
+    // view's culling computed for the old viewport, so the row scrolled into sight stays
+    // undrawn (Qt 6.4): scroll once the pass is over.
     Connections {
         target: reveal.followedRow
-        function onYChanged() {
-            if (reveal.followed && reveal.followed.activeFocus)
-                reveal.show(reveal.followed)
-        }
+        function onYChanged() { afterLayout.restart() }
     }
     // Also when the view itself shrinks (a banner shown late above it).
     Connections {
         target: reveal.flickable
-        function onHeightChanged() {
+        function onHeightChanged() { afterLayout.restart() }
+    }
+    Timer {
+        id: afterLayout
+        interval: 0
+        onTriggered: {
             if (reveal.followed && reveal.followed.activeFocus)
                 reveal.show(reveal.followed)
         }
