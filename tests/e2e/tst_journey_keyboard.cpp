@@ -241,8 +241,14 @@ private Q_SLOTS:
             QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             app.key(Qt::Key_Return);
             QTRY_VERIFY(app.popupShown("languageSheet"));
+            // Opened from the keyboard, the sheet's first choice has the focus and its ring.
+            QTRY_VERIFY(focused(app) && JourneyApp::inside(focused(app), panelOf(app.openPopup("languageSheet"))));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             app.key(Qt::Key_Escape);
             QTRY_VERIFY(app.popupGone("languageSheet"));
+            // Closed, the focus and its ring are back on the row that opened it.
+            QTRY_COMPARE(focusedName(app), QString("rowLanguage"));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
 
             // The switch row flips with Space.
             QVERIFY(tabTo(app, "rowPush"));

@@ -45,6 +45,7 @@ Popup {
             width: parent.width
             spacing: 12
         }
+        OmbrelPopupFocus { popup: sheet }
     }
     contentItem: sheet._face
 

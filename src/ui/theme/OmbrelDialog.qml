@@ -25,6 +25,7 @@ Dialog {
     background: Rectangle {
         radius: dialog.radius
         color: Theme.surface
+        OmbrelPopupFocus { popup: dialog }
     }
     Overlay.modal: Rectangle { color: Theme.withAlpha("black", 0.5) }
 }
