@@ -250,6 +250,15 @@ private Q_SLOTS:
             QTRY_COMPARE(focusedName(app), QString("rowLanguage"));
             QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
 
+            // A page the same way: Return opens it, Escape closes it, the row has the ring.
+            QVERIFY(tabTo(app, "rowPrivacy"));
+            app.key(Qt::Key_Return);
+            QTRY_VERIFY(pageShown(app, "policyCard"));
+            app.key(Qt::Key_Escape);
+            QTRY_VERIFY(pageShown(app, "moreFlickable") && !pageShown(app, "policyCard"));
+            QTRY_COMPARE(focusedName(app), QString("rowPrivacy"));
+            QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
+
             // The switch row flips with Space.
             QVERIFY(tabTo(app, "rowPush"));
             QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));

@@ -49,12 +49,34 @@ StackView {
         if (!c)
             return false
         currentRoute = route
+        _openers.push(_keyboardFocus())
         push(c, args || {})
         return true
     }
     function popRoute() {
-        if (depth > 1)
-            pop()
+        if (depth <= 1)
+            return
+        const opener = _openers.pop()
+        pop()
+        if (opener && opener.visible && opener.enabled)
+            _refocus(opener)
+    }
+
+    // A page opened from the keyboard gives the focus and its ring back to the control that
+    // opened it when it closes, as a desktop window does; one opened by a click does not.
+    property var _openers: []
+    function _keyboardFocus() {
+        const w = stack.Window.window
+        const item = w ? w.activeFocusItem : null
+        return _isKeyboardFocused(item) ? item : null
+    }
+    function _isKeyboardFocused(item) {
+        return !!item && item["visualFocus"] === true
+    }
+    function _refocus(item) {
+        item.forceActiveFocus(Qt.TabFocusReason)
+        // Already focused again by the stack: only its reason changes, so it draws its ring.
+        item["focusReason"] = Qt.TabFocusReason
     }
 
     Component.onCompleted: {
