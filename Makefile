@@ -25,9 +25,11 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-# built with clang 14 (installed if missing), which builds this tree faster than g++ does.
+# built with clang 14 (installed if missing), as the fuzz targets are.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 \
+# The slow unwinder: Qt is built without frame pointers, and the suppressions match frames a
+# few calls deep in it; ten frames keep its cost low (the self-test takes 1.4 times as long).
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 test-sanitize: setup
