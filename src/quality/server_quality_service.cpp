@@ -39,8 +39,17 @@ public:
     NextState(const NextState &) = delete;
     NextState &operator=(const NextState &) = delete;
 
-    bool await_ready() const noexcept { return m_socket.isNull(); }
-    void await_suspend(std::coroutine_handle<> h) {
+    // Awaited through a pointer: g++ 12 copies the awaiter, and this one holds a timer.
+    struct Awaiter {
+        NextState *state;
+        bool await_ready() const noexcept { return state->m_socket.isNull(); }
+        void await_suspend(std::coroutine_handle<> h) { state->suspend(h); }
+        bool await_resume() const noexcept { return state->m_changed; }
+    };
+    Awaiter operator co_await() & { return Awaiter{this}; }
+
+private:
+    void suspend(std::coroutine_handle<> h) {
         m_handle = h;
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { finish(false); });
@@ -50,9 +59,7 @@ public:
         QObject::connect(m_socket, &QObject::destroyed, &m_timer, [this] { finish(false); });
         m_timer.start(m_left);
     }
-    bool await_resume() const noexcept { return m_changed; }
 
-private:
     void finish(bool changed) {
         if (!m_handle)
             return;
@@ -226,7 +233,8 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
         if (left <= std::chrono::milliseconds::zero())
             co_return std::nullopt;
-        const bool changed = co_await NextState(socket, left);
+        NextState next(socket, left);
+        const bool changed = co_await next;
         if (!socket || (!changed && socket->state() != QAbstractSocket::ConnectedState))
             co_return std::nullopt;
     }
