@@ -1,7 +1,6 @@
 #include "ads/image_cache.h"
 #include "app/initial_binding.h"
 #include "base/service_locator.h"
-#include "client/http_exchange.h"
 #include "controllers/boot_controller.h"
 #include "platform/pref_store.h"
 #include "platform/termination_signals.h"
@@ -91,8 +90,6 @@ int run(int argc, char *argv[]) {
             WindowGeometry geometry(qobject_cast<QWindow *>(engine.rootObjects().first()));
             traceStartup(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
             rc = app.exec();
-            // Requests still open end now, while the screens they report to still exist.
-            HttpExchange::cancelAllOpen();
         }
     }
     ServiceLocator::reset();
