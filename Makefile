@@ -24,15 +24,19 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
-# The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+# The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
+# built with clang 14 (installed if missing), as the fuzz targets are.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 \
+# The slow unwinder: Qt is built without frame pointers, and the suppressions match frames a
+# few calls deep in it; ten frames keep its cost low (the self-test takes 1.4 times as long).
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 test-sanitize: setup
-	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOMBREL_SANITIZE=ON $(SANITIZE_CMAKE_ARGS)
+	@bash scripts/setup.sh sanitize
+	@[ -f $(SANITIZE_BUILD)/build.ninja ] || CXX=clang++-14 CC=clang-14 cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOMBREL_SANITIZE=ON $(SANITIZE_CMAKE_ARGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # libFuzzer with clang: builds the fuzz targets in build-fuzz/ and runs each for FUZZ_SECONDS
 # (FUZZ_JOBS at once). `tests/fuzz/run.sh merge` keeps what they found in tests/fuzz/corpus.

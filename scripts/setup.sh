@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# `setup.sh fuzz` (run by `make fuzz` after the ordinary setup): clang and its libFuzzer
-# runtime, which nothing else needs.
-if [ "${1:-}" = fuzz ]; then
+# `setup.sh fuzz` and `setup.sh sanitize` (run by `make fuzz` and `make test-sanitize` after
+# the ordinary setup): clang and its sanitizer and libFuzzer runtimes, which nothing else needs.
+if [ "${1:-}" = fuzz ] || [ "${1:-}" = sanitize ]; then
   FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
   fuzz_missing=()
   for p in "${FUZZ_PACKAGES[@]}"; do

@@ -11,6 +11,7 @@
 #include "client/static.h"
 #include "client/token_flight.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -193,14 +194,17 @@ QCoro::Task<HttpResponse> httpConnection::request(const QByteArray &method, cons
     for (int hop = 0;; ++hop) {
         // Given up (the task dropped) or done, the connection closes at once.
         const std::unique_ptr<HttpExchange, void (*)(HttpExchange *)> exchange(
-            new HttpExchange(method, current, headers, body, deadline, maxResponseBytes),
+            // Owned by the application as well: one still open when it goes is cancelled,
+            // which ends this coroutine instead of leaving it suspended at exit.
+            new HttpExchange(method, current, headers, body, deadline, maxResponseBytes,
+                             QCoreApplication::instance()),
             [](HttpExchange *e) {
                 e->cancel();
                 e->deleteLater();
             });
         exchange->start();
         if (!exchange->isFinished())
-            co_await qCoro(exchange.get(), &HttpExchange::finished);
+            co_await exchange->untilFinished();
         const HttpExchange::Result &result = exchange->result();
         if (!result.error.isEmpty())
             throw networkError(result.error);

@@ -1,7 +1,10 @@
 #include "client/http_exchange.h"
 
+#include <QCoreApplication>
 #include <QSslSocket>
 #include <QTcpSocket>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +31,41 @@ HttpExchange::HttpExchange(QByteArray method, QUrl url, Headers headers, QByteAr
 
 HttpExchange::~HttpExchange() {
     closeSocket();
+    if (!m_waiter)
+        return;
+    if (!m_finished) {
+        m_result = Result{};
+        m_result.error = u"Cancelled"_s;
+        m_finished = true;
+    }
+    resumeWaiter();
+}
+
+void HttpExchange::cancelAllOpen() {
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Guarded: a resumed coroutine may end other exchanges as it unwinds.
+    QList<QPointer<HttpExchange>> open;
+    for (HttpExchange *e : app->findChildren<HttpExchange *>(Qt::FindDirectChildrenOnly))
+        open << e;
+    for (const QPointer<HttpExchange> &e : std::as_const(open)) {
+        if (!e || !e->m_waiter)
+            continue;
+        e->fail(u"Cancelled"_s);
+        if (e)
+            e->resumeWaiter();
+    }
+}
+
+void HttpExchange::scheduleResume() {
+    if (m_waiter)
+        QMetaObject::invokeMethod(this, &HttpExchange::resumeWaiter, Qt::QueuedConnection);
+}
+
+void HttpExchange::resumeWaiter() {
+    if (const std::coroutine_handle<> h = std::exchange(m_waiter, {}))
+        h.resume();
 }
 
 QByteArray HttpExchange::requestHead(const QByteArray &method, const QUrl &url, const Headers &headers,
@@ -91,6 +129,7 @@ void HttpExchange::start() {
 }
 
 void HttpExchange::cancel() {
+    m_waiter = {}; // the awaiting coroutine is the one ending the exchange
     m_finished = true;
     m_timer.stop();
     closeSocket();
@@ -304,6 +343,7 @@ void HttpExchange::complete() {
     m_finished = true;
     m_timer.stop();
     closeSocket();
+    scheduleResume(); // first: a receiver of finished() may delete the exchange
     Q_EMIT finished();
 }
 
@@ -316,6 +356,7 @@ void HttpExchange::fail(const QString &reason) {
     m_finished = true;
     m_timer.stop();
     closeSocket();
+    scheduleResume(); // first: a receiver of finished() may delete the exchange
     Q_EMIT finished();
 }
 

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <coroutine>
+
 class QTcpSocket;
 
 // One HTTP/1.1 request and its answer over a connection of its own, closed as soon as the
@@ -42,6 +44,23 @@ public:
     // Closes the connection and drops the exchange without emitting finished().
     void cancel();
 
+    // What the one coroutine driving the exchange awaits: it is resumed from the event loop
+    // once the exchange has finished. An exchange destroyed unfinished, or before that resume
+    // ran (its parent, the application, going at exit), fails and resumes it at once, so the
+    // coroutine ends rather than staying suspended for good.
+    struct Finished {
+        HttpExchange *exchange;
+        bool await_ready() const noexcept { return exchange->m_finished; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { exchange->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    Finished untilFinished() { return Finished{this}; }
+
+    // Fails every exchange still open that a coroutine awaits, and resumes those coroutines
+    // at once. Called when a program's event loop has ended, while the objects they report
+    // to still exist, so no request is left suspended at exit.
+    static void cancelAllOpen();
+
     bool isFinished() const { return m_finished; }
     const Result &result() const { return m_result; }
 
@@ -67,6 +86,8 @@ private:
     void complete();
     void fail(const QString &reason);
     void closeSocket();
+    void scheduleResume();
+    void resumeWaiter();
 
     QByteArray m_method;
     QUrl m_url;
@@ -83,4 +104,5 @@ private:
     qint64 m_remaining = 0; // of the announced length, or of the current chunk
     bool m_finished = false;
     Result m_result;
+    std::coroutine_handle<> m_waiter;
 };

@@ -142,7 +142,17 @@ PrefStore::PrefStore(const QString &path, QObject *parent) : QObject(parent), m_
 }
 
 PrefStore::~PrefStore() {
+    m_closing = true;
     flush();
+    // A resumed writer may write again; that write is saved too, a few rounds at most.
+    for (int round = 0; round < 4 && !m_ready.empty(); ++round) {
+        resumeReady();
+        if (!m_waiters.empty())
+            flush();
+    }
+    if (!m_waiters.empty())
+        resumeWaiters(QStringLiteral("%1 was closed").arg(m_path));
+    resumeReady();
 }
 
 QString PrefStore::defaultPath() {
@@ -333,19 +343,30 @@ void PrefStore::mergeFromDisk() {
 void PrefStore::resumeWaiters(const QString &failure) {
     if (m_waiters.empty())
         return;
-    // Resumed from the event loop, not from inside flush(): the writers' own code then never
-    // runs in the middle of a timer slot, an exit handler or this store's destructor.
-    auto waiters = std::exchange(m_waiters, {});
-    auto *app = QCoreApplication::instance();
-    for (const Waiter &w : waiters) {
+    for (const Waiter &w : std::exchange(m_waiters, {})) {
         w.awaiter->failure = failure;
-        const std::coroutine_handle<> h = w.handle;
-        if (app)
-            QMetaObject::invokeMethod(
-                app, [h] { h.resume(); }, Qt::QueuedConnection);
-        else
-            h.resume();
+        m_ready.push_back(w.handle);
     }
+    if (m_closing || !QCoreApplication::instance()) {
+        if (!m_closing)
+            resumeReady();
+        return;
+    }
+    // Resumed from the event loop, not from inside flush(): the writers' own code then never
+    // runs in the middle of a timer slot or an exit handler.
+    if (!std::exchange(m_resumeQueued, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_resumeQueued = false;
+                resumeReady();
+            },
+            Qt::QueuedConnection);
+}
+
+void PrefStore::resumeReady() {
+    for (const std::coroutine_handle<> h : std::exchange(m_ready, {}))
+        h.resume();
 }
 
 QCoro::Task<> PrefStore::put(const QString &key, QVariant value) {

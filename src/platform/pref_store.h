@@ -112,6 +112,7 @@ private:
     void mergeFromDisk();
     QCoro::Task<> put(const QString &key, QVariant value);
     void resumeWaiters(const QString &failure);
+    void resumeReady();
 
     QString m_path;
     QString m_quarantined;
@@ -126,6 +127,11 @@ private:
     bool m_failing = false; // the last file write failed (logged once per run of failures)
     int m_writeCount = 0;
     std::vector<Waiter> m_waiters;
+    // Writers whose file write was attempted, resumed from the event loop; the store resumes
+    // any left when it goes, so no writer stays suspended after it (the loop may have ended).
+    std::vector<std::coroutine_handle<>> m_ready;
+    bool m_resumeQueued = false;
+    bool m_closing = false;
 };
 
 // Holder of the opened store. Readers treat a null `prefs` as a store holding no value.

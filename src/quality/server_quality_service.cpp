@@ -4,16 +4,20 @@
 #include "platform/log_categories.h"
 #include "platform/pref_store.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <coroutine>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -25,6 +29,53 @@
 #endif
 
 namespace {
+
+// The socket's next state change, or none when `left` runs out or the socket is gone: the
+// application deletes the probes' sockets when it goes, and a probe then ends instead of
+// staying suspended. A change resumes the probe from the event loop, as qCoro does.
+class NextState {
+public:
+    NextState(QTcpSocket *socket, std::chrono::milliseconds left) : m_socket(socket), m_left(left) {}
+    NextState(const NextState &) = delete;
+    NextState &operator=(const NextState &) = delete;
+
+    // Awaited through a pointer: g++ 12 copies the awaiter, and this one holds a timer.
+    struct Awaiter {
+        NextState *state;
+        bool await_ready() const noexcept { return state->m_socket.isNull(); }
+        void await_suspend(std::coroutine_handle<> h) { state->suspend(h); }
+        bool await_resume() const noexcept { return state->m_changed; }
+    };
+    Awaiter operator co_await() & { return Awaiter{this}; }
+
+private:
+    void suspend(std::coroutine_handle<> h) {
+        m_handle = h;
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { finish(false); });
+        QObject::connect(
+            m_socket, &QAbstractSocket::stateChanged, &m_timer, [this] { finish(true); },
+            Qt::QueuedConnection);
+        QObject::connect(m_socket, &QObject::destroyed, &m_timer, [this] { finish(false); });
+        m_timer.start(m_left);
+    }
+
+    void finish(bool changed) {
+        if (!m_handle)
+            return;
+        m_timer.stop();
+        if (m_socket)
+            QObject::disconnect(m_socket, nullptr, &m_timer, nullptr);
+        m_changed = changed;
+        std::exchange(m_handle, {}).resume();
+    }
+
+    QPointer<QTcpSocket> m_socket;
+    std::chrono::milliseconds m_left;
+    QTimer m_timer;
+    std::coroutine_handle<> m_handle;
+    bool m_changed = false;
+};
 
 // The range of instants the history can hold (that of an ECMAScript date, ±8.64e15 ms);
 // a stored time beyond it is treated as unreadable rather than overflowing.
@@ -150,37 +201,44 @@ QCoro::Task<std::optional<int>> ServerQualityService::probe(QString host, QStrin
         co_return std::nullopt;
 
     const QDeadlineTimer deadline(m_probeTimeout);
-    QTcpSocket socket;
+    // Owned by the application as well (see NextState); closed and dropped when the probe ends.
+    const QPointer<QTcpSocket> socket = new QTcpSocket(QCoreApplication::instance());
+    const auto drop = qScopeGuard([socket] {
+        if (socket) {
+            socket->disconnect();
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
     // Stamped where the socket reports its steps, not where this coroutine resumes: the event
     // loop may be busy (a screen being built) long after the handshake ended, and that time
     // is not the network's.
     QElapsedTimer connecting;
     std::optional<qint64> connectMs;
     // Connected before the wait below, so it runs first on every change.
-    QObject::connect(
-        &socket, &QAbstractSocket::stateChanged, &socket, [&](QAbstractSocket::SocketState state) {
-            if (state == QAbstractSocket::ConnectingState && !connecting.isValid()) {
-                connecting.start();
-            } else if (state == QAbstractSocket::ConnectedState) {
-                const qint64 heard = connecting.isValid() ? connecting.elapsed() : 0;
-                connectMs = std::max<qint64>(0, heard - msSinceHandshake(socket.socketDescriptor()));
-            }
-        });
-    socket.connectToHost(host, quint16(portNumber));
+    QObject::connect(socket, &QAbstractSocket::stateChanged, socket, [&](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectingState && !connecting.isValid()) {
+            connecting.start();
+        } else if (state == QAbstractSocket::ConnectedState) {
+            const qint64 heard = connecting.isValid() ? connecting.elapsed() : 0;
+            connectMs = std::max<qint64>(0, heard - msSinceHandshake(socket->socketDescriptor()));
+        }
+    });
+    socket->connectToHost(host, quint16(portNumber));
     // Waiting on state changes (rather than on connected() alone) ends a refused or
     // unresolvable attempt as soon as the socket gives up.
-    while (socket.state() != QAbstractSocket::ConnectedState) {
-        if (socket.state() == QAbstractSocket::UnconnectedState)
+    while (socket && socket->state() != QAbstractSocket::ConnectedState) {
+        if (socket->state() == QAbstractSocket::UnconnectedState)
             co_return std::nullopt;
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
         if (left <= std::chrono::milliseconds::zero())
             co_return std::nullopt;
-        const auto changed = co_await qCoro(&socket, &QAbstractSocket::stateChanged, left);
-        if (!changed && socket.state() != QAbstractSocket::ConnectedState)
+        NextState next(socket, left);
+        const bool changed = co_await next;
+        if (!socket || (!changed && socket->state() != QAbstractSocket::ConnectedState))
             co_return std::nullopt;
     }
-    socket.abort();
-    if (!connectMs)
+    if (!socket || !connectMs)
         co_return std::nullopt;
     co_return int(std::min<qint64>(*connectMs, std::numeric_limits<int>::max()));
 }

@@ -13,7 +13,12 @@
 #include "test_http_server.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -77,10 +82,23 @@ public:
           }) {}
 };
 
+// The checks that have not answered: the race must not wait for them, and the test answers
+// them (as failures) once the race is over, so that none stays suspended after it.
+std::vector<std::coroutine_handle<>> g_unanswered;
+struct Unanswered {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { g_unanswered.push_back(h); }
+    void await_resume() const noexcept {}
+};
+void answerUnanswered() {
+    for (const std::coroutine_handle<> h : std::exchange(g_unanswered, {}))
+        h.resume();
+}
+
 QCoro::Task<bool> outcome(QString how) {
     if (how == QLatin1String("never")) {
-        co_await QCoro::sleepFor(24h);
-        co_return true;
+        co_await Unanswered{};
+        co_return false;
     }
     const QStringList parts = how.split(u'@');
     co_await QCoro::sleepFor(std::chrono::milliseconds(parts.value(1).toInt()));
@@ -117,6 +135,7 @@ private Q_SLOTS:
         QFETCH(QStringList, checks);
         QFETCH(int, limitMs);
         QFETCH(bool, expected);
+        const auto answerAtEnd = qScopeGuard(answerUnanswered);
         std::vector<QCoro::Task<bool>> running;
         for (const QString &c : checks)
             running.push_back(outcome(c));

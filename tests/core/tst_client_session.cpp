@@ -11,8 +11,11 @@
 
 #include <QCoroSignal>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <coroutine>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,12 +43,26 @@ public:
         co_return true;
     }
 
+    // Lets the calls held so far go on, as a keyring that answers at last. A test with a
+    // silent keyring calls it before it ends, so that no call stays suspended after it (the
+    // calls share this keyring: it lives as long as they do).
+    void answerHeld() {
+        for (const std::coroutine_handle<> h : std::exchange(m_held, {}))
+            h.resume();
+    }
+
 private:
+    struct Held {
+        FakeKeyring *keyring;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { keyring->m_held.push_back(h); }
+        void await_resume() const noexcept {}
+    };
     QCoro::Task<> waitIfSilent() {
         if (mode == Mode::Silent) // like a keyring call stuck without D-Bus
-            co_await qCoro(&m_never, &QTimer::timeout);
+            co_await Held{this};
     }
-    QTimer m_never;
+    std::vector<std::coroutine_handle<>> m_held;
 };
 
 // Three authorised calls started together, as the start-up does (ads, news, version); the
@@ -321,6 +338,7 @@ private Q_SLOTS:
         keyring->mode = FakeKeyring::Mode(mode);
         FakeKeyring *fake = keyring.get();
         KeyringSecretStore store(std::move(keyring), std::chrono::milliseconds(50));
+        const auto answerAtEnd = qScopeGuard([fake] { fake->answerHeld(); });
 
         const auto wrote = runTask(store.write("sessionToken", "t-1"));
         QVERIFY(wrote.ok());

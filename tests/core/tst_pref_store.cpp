@@ -183,11 +183,15 @@ private Q_SLOTS:
     }
 
     // The writer resumes only after the file holds its value, however the write is triggered.
+    // A store that goes resumes its writers before it is gone, even when the event loop that
+    // was to resume them never runs again (the exit after aboutToQuit's flush): a writer left
+    // suspended would never end.
     void awaitedWriteIsOnDisk_data() {
         QTest::addColumn<QString>("trigger");
         QTest::newRow("save timer") << "timer";
         QTest::newRow("explicit flush") << "flush";
         QTest::newRow("store destroyed") << "destroy";
+        QTest::newRow("flushed, then destroyed before the loop ran") << "flush+destroy";
     }
     void awaitedWriteIsOnDisk() {
         QFETCH(QString, trigger);
@@ -203,10 +207,12 @@ private Q_SLOTS:
         QVERIFY(!resumed);
         QVERIFY(!QFile::exists(m_path));
 
-        if (trigger == "flush")
+        if (trigger.startsWith("flush"))
             QVERIFY(s->flush());
-        else if (trigger == "destroy")
+        if (trigger.endsWith("destroy")) {
             delete std::exchange(s, nullptr);
+            QVERIFY(resumed);
+        }
         QTRY_VERIFY(resumed);
         QVERIFY2(onDiskAtResume.contains("abc-123"), onDiskAtResume.constData());
         delete s;

@@ -6,8 +6,10 @@
 #include <QTest>
 
 #include <coroutine>
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Requests whose answers the test hands out one by one: `request` suspends until `reply` or
@@ -15,6 +17,22 @@
 // observed. `Args` is what a request was made with; its fields are readable on `at(i)`.
 template <class Answer, class Args> class HeldRequests {
 public:
+    HeldRequests() = default;
+    HeldRequests(const HeldRequests &) = delete;
+    HeldRequests &operator=(const HeldRequests &) = delete;
+    // What is still held fails as an unreachable service would, so no caller stays suspended
+    // (and its coroutine frame alive) after the test: a caller whose owner is gone must stop.
+    ~HeldRequests() {
+        // By index: a resumed caller may ask again, and that request is failed too.
+        for (std::size_t i = 0; i < m_requests.size(); ++i) {
+            const std::shared_ptr<Request> r = m_requests[i];
+            if (auto h = std::exchange(r->waiter, {})) {
+                r->failed = true;
+                h.resume();
+            }
+        }
+    }
+
     struct Request : Args {
         std::optional<Answer> answer;
         bool failed = false;

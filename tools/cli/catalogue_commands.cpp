@@ -15,6 +15,7 @@
 #include "platform/pref_store.h"
 #include "quality/server_quality_service.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QHash>
@@ -222,37 +223,38 @@ QList<Proxy> asProxies(const QList<V2rayConfig> &configs) {
 }
 
 // Loads the first page (and up to `pages` in all) of the V2Ray list in the order `sort`.
+// Both stop, as failed, once their controller is gone (the program ending meanwhile).
 QCoro::Task<bool> loadV2ray(ProxySort sort, int pages, bool force) {
-    V2rayController *vc = V2rayController::to();
+    const QPointer<V2rayController> vc = V2rayController::to();
     vc->setFetcher(&v2rayPage);
     vc->setSort(sort);
-    while (vc->loading())
+    while (vc && vc->loading())
         co_await QCoro::sleepFor(20ms);
-    if (force || vc->items().isEmpty())
+    if (vc && (force || vc->items().isEmpty()))
         co_await vc->load(force);
-    while (vc->loading())
+    while (vc && vc->loading())
         co_await QCoro::sleepFor(20ms);
-    if (vc->loadFailed())
+    if (!vc || vc->loadFailed())
         co_return false;
-    for (int page = 2; page <= pages && vc->hasMore(); ++page) {
+    for (int page = 2; page <= pages && vc && vc->hasMore(); ++page) {
         progress(u"Loading page %1…"_s.arg(page));
         co_await vc->loadMore();
     }
-    co_return true;
+    co_return bool(vc);
 }
 
 QCoro::Task<bool> loadProxies(const QString &kind, ProxySort sort, int pages) {
-    ProxyController *pc = ProxyController::to();
+    const QPointer<ProxyController> pc = ProxyController::to();
     pc->setFetcher([](const QString &k, int page) { return proxyPage(k, page); });
     pc->setSort(sort);
     co_await pc->load(kind, false);
-    if (pc->error())
+    if (!pc || pc->error())
         co_return false;
-    for (int page = 2; page <= pages && pc->hasMoreFor(kind); ++page) {
+    for (int page = 2; page <= pages && pc && pc->hasMoreFor(kind); ++page) {
         progress(u"Loading page %1…"_s.arg(page));
         co_await pc->loadMore(kind);
     }
-    co_return true;
+    co_return bool(pc);
 }
 
 } // namespace
@@ -740,6 +742,7 @@ QCoro::Task<int> subscription(QStringList args) {
     if (const std::optional<int> failed = co_await connectService())
         co_return *failed;
     auto *server = new SubscriptionServer(*top, *pages);
+    server->setParent(QCoreApplication::instance()); // deleted with the application at exit
     if (!server->listen(address, quint16(port))) {
         progress(u"Cannot listen on %1:%2: %3"_s.arg(addressText, portText, server->errorString()));
         delete server;

@@ -3,6 +3,7 @@
 #include "catalogue_commands.h"
 #include "output.h"
 
+#include "client/http_exchange.h"
 #include "platform/termination_signals.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,9 @@ int main(int argc, char *argv[]) {
     int rc = app.exec();
     if (g_signal != 0 && !g_serving)
         rc = 128 + g_signal;
+    // Work cut short ends here, quietly, while the objects it reports to still exist.
+    cli::stopWriting();
+    HttpExchange::cancelAllOpen();
     cli::tearDownInstallation();
     return rc;
 }

@@ -18,8 +18,19 @@ using namespace Qt::StringLiterals;
 
 namespace cli {
 
+namespace {
+bool g_stopped = false;
+} // namespace
+
 void write(FILE *stream, const QByteArray &bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (!g_stopped)
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+void stopWriting() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    g_stopped = true;
 }
 
 void progress(const QString &text) {

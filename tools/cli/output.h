@@ -15,6 +15,9 @@ namespace cli {
 using Fields = QList<std::pair<QByteArray, QJsonValue>>;
 
 void write(FILE *stream, const QByteArray &bytes);
+// From now on nothing more is written: the command was cut short (Ctrl+C), and what its
+// cancelled work still reports as it ends must not reach the terminal.
+void stopWriting();
 // A progress or warning line on standard error.
 void progress(const QString &text);
 // Flushes standard output; false (with a message) when anything written was lost.
