@@ -77,6 +77,21 @@ QStringList textsUnder(QQuickItem *root) {
     return out;
 }
 
+// How long the event loop may pause. The sanitized build unwinds the stack on every
+// allocation, which makes parsing a 10,000-item page some forty times slower: its bound is
+// wider, and the normal build's holds the window to account.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongestPauseMs = 60000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kLongestPauseMs = 60000;
+#else
+constexpr qint64 kLongestPauseMs = 5000;
+#endif
+#else
+constexpr qint64 kLongestPauseMs = 5000;
+#endif
+
 // Watches the event loop and the memory while a start runs: a timer due every 20 ms that
 // arrives seconds late means the window froze.
 struct Watch {
@@ -277,7 +292,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(m_hostile->openConnections(), 0, 15000);
             qInfo("longest pause of the event loop %lld ms, memory growth %lld MiB", watch.longestGap,
                   watch.growthMiB());
-            QVERIFY2(watch.longestGap < 5000,
+            QVERIFY2(watch.longestGap < kLongestPauseMs,
                      qPrintable(QStringLiteral("the window froze for %1 ms").arg(watch.longestGap)));
             QVERIFY2(watch.growthMiB() < 400,
                      qPrintable(QStringLiteral("memory grew by %1 MiB").arg(watch.growthMiB())));
