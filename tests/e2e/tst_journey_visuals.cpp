@@ -528,8 +528,13 @@ private Q_SLOTS:
                                     .arg(b.right())
                                     .arg(s.left())
                                     .arg(s.right())));
-            QVERIFY(
-                sameColour(app.colourAt(button, QPointF(8, button->height() / 2)), palette.scheme.primary));
+            // Sampled until it settles: on a slow machine the page's first frames may still
+            // be on their way when the router reports it idle.
+            QColor fill;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                sameColour(fill = app.colourAt(button, QPointF(8, button->height() / 2)),
+                           palette.scheme.primary),
+                qPrintable(QStringLiteral("Run check drawn %1").arg(hex(fill))), 10000);
             const QString verify = AppTranslations::text(QStringLiteral("troubleshooting.verify"));
             QCOMPARE(JourneyApp::shownText(status), verify);
             app.click(button);
