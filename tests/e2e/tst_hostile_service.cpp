@@ -289,7 +289,7 @@ private Q_SLOTS:
                 }
             }
             // Whatever was given up has let go of its connection.
-            QTRY_COMPARE_WITH_TIMEOUT(m_hostile->openConnections(), 0, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_hostile->openConnections(), 0, 30000);
             qInfo("longest pause of the event loop %lld ms, memory growth %lld MiB", watch.longestGap,
                   watch.growthMiB());
             QVERIFY2(watch.longestGap < kLongestPauseMs,

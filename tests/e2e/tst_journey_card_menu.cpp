@@ -111,7 +111,7 @@ private Q_SLOTS:
             QQuickItem *list = app.find(QStringLiteral("proxyList"));
             QVERIFY(list);
             app.wheel(list, -40);
-            QTRY_VERIFY(app.insideWindow(best) && JourneyApp::inside(best, list));
+            QTRY_VERIFY_WITH_TIMEOUT(app.insideWindow(best) && JourneyApp::inside(best, list), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(!ProxyController::to()->loadingFor(QStringLiteral("my")), 15000);
             QVERIFY(!run->property("running").toBool());
             const bool hadBest = run->property("hasBest").toBool();

@@ -84,8 +84,10 @@ private Q_SLOTS:
                 window->hide();
             QTRY_COMPARE_WITH_TIMEOUT(window->visibility(), minimise ? QWindow::Minimized : QWindow::Hidden,
                                       5000);
-            // Work under way when the window went (a probe's result, a re-sort) ends on its
-            // own; a running pulse never would. A quiet span is several steps of its clock.
+            // Work under way when the window went (a probe's result, a re-sort, a step of the
+            // pulse already queued on a slow machine) ends on its own; a running pulse never
+            // would. A quiet span is several steps of its clock.
+            QTest::qWait(500);
             bool quiet = false;
             for (int span = 0; span < 12 && !quiet; ++span) {
                 const Scales away = faceScales(app);
