@@ -528,8 +528,9 @@ private Q_SLOTS:
                                     .arg(b.right())
                                     .arg(s.left())
                                     .arg(s.right())));
-            // Sampled until it settles: on a slow machine the page's first frames may still
-            // be on their way when the router reports it idle.
+            // The pointer that clicked the row rests where the button now is: moved off it,
+            // the button shows its resting fill (a slow machine delivers the hover first).
+            QTest::mouseMove(app.window(), QPoint(2, app.window()->height() - 2));
             QColor fill;
             QTRY_VERIFY2_WITH_TIMEOUT(
                 sameColour(fill = app.colourAt(button, QPointF(8, button->height() / 2)),
