@@ -207,6 +207,14 @@ private Q_SLOTS:
             QTRY_COMPARE(listCount(app, QStringLiteral("proxyList")), all);
             QCOMPARE(JourneyApp::shownText(field), QString());
             app.waitFrame();
+            // All rows are back; where the list rests depends on how tall its header is (a
+            // two-line banner, a promotion): the cards may sit below the fold, as the user
+            // would find them, so wheel down to them.
+            QTRY_VERIFY_WITH_TIMEOUT(!app.findAll(QStringLiteral("proxyCard")).isEmpty(), 15000);
+            for (int notch = 0; notch < 12 && drawnPortTexts(app).isEmpty(); ++notch) {
+                app.wheel(app.find(QStringLiteral("proxyList")), 1);
+                QTest::qWait(150);
+            }
             QTRY_VERIFY_WITH_TIMEOUT(!drawnPortTexts(app).isEmpty(), 15000);
 
             // Ctrl+F reaches the field from elsewhere in the window.
