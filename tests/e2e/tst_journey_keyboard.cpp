@@ -242,7 +242,8 @@ private Q_SLOTS:
             app.key(Qt::Key_Return);
             QTRY_VERIFY(app.popupShown("languageSheet"));
             // Opened from the keyboard, the sheet's first choice has the focus and its ring.
-            QTRY_VERIFY(focused(app) && JourneyApp::inside(focused(app), panelOf(app.openPopup("languageSheet"))));
+            QTRY_VERIFY(focused(app) &&
+                        JourneyApp::inside(focused(app), panelOf(app.openPopup("languageSheet"))));
             QTRY_VERIFY2(ringDrawn(app), qPrintable(ringFault));
             app.key(Qt::Key_Escape);
             QTRY_VERIFY(app.popupGone("languageSheet"));
