@@ -10,6 +10,7 @@
 #include "task_runner.h"
 #include "ui_setup.h"
 
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -348,6 +349,54 @@ private Q_SLOTS:
             }
             app.key(Qt::Key_Escape);
             QTRY_VERIFY(app.settledOn(u"shell"_s));
+        }
+    }
+
+    // The list screens' headers show their title and subtitle whole at 340 px in every
+    // language: a long title is set a little smaller instead of being cut.
+    void headersShowWhole_data() {
+        QList<JourneyState> states;
+        for (const QString &locale : {u""_s, u"fa"_s, u"ar"_s, u"ru"_s, u"ur"_s}) {
+            JourneyState state = JourneyState::narrow();
+            state.name = u"narrow "_s + (locale.isEmpty() ? u"en"_s : locale);
+            state.locale = locale;
+            states << state;
+        }
+        QTest::addColumn<JourneyState>("state");
+        for (const JourneyState &state : states)
+            QTest::newRow(qPrintable(state.name)) << state;
+    }
+    void headersShowWhole() {
+        QFETCH(JourneyState, state);
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        for (int round = 0; round < 2; ++round) {
+            for (const auto &[tab, screenName] :
+                 {std::pair{u"tab1"_s, u"v2rayScreen"_s}, std::pair{u"tab0"_s, u"serversScreen"_s}}) {
+                app.click(app.waitFor(tab));
+                QQuickItem *screen = app.waitFor(screenName);
+                QTRY_VERIFY(screen->isVisible());
+                QQuickItem *header = childNamed(screen, u"header"_s);
+                QVERIFY(header);
+                for (const QString &part : {u"headerTitle"_s, u"headerSubtitle"_s}) {
+                    QQuickItem *text = childNamed(header, part);
+                    QVERIFY(text);
+                    const QString where = screenName + u' ' + part + u": "_s + JourneyApp::shownText(text);
+                    QTRY_VERIFY2(!text->property("truncated").toBool(), qPrintable(where));
+                    QVERIFY2(JourneyApp::inside(text, header) && app.insideWindow(text), qPrintable(where));
+                    // Drawn: ink across most of the text's own line.
+                    const QImage frame = app.grab();
+                    const QRectF r = JourneyApp::sceneRect(text);
+                    const QColor background = frame.pixelColor(QPoint(int(r.left()) - 1, int(r.top()) - 2));
+                    QVERIFY2(!inkColumns(frame, r, background).isEmpty(), qPrintable(where));
+                    if (part == u"headerTitle"_s) {
+                        const int shownSize =
+                            text->property("fontInfo").value<QJSValue>().property(u"pixelSize"_s).toInt();
+                        QVERIFY2(shownSize >= 16, qPrintable(where + u" at "_s + QString::number(shownSize)));
+                    }
+                }
+            }
         }
     }
 

@@ -96,6 +96,8 @@ Rectangle {
                     text: Tr.t("app.tagline")
                     color: Theme.secondaryText
                     font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                 }

@@ -43,7 +43,8 @@ Rectangle {
             OmbrelMark { objectName: "headerLogo"; size: 34 }
             Column {
                 Layout.fillWidth: true
-                // Long titles wrap or elide instead of pushing the buttons out.
+                // Long titles shrink a little, then elide, instead of pushing the buttons out;
+                // the subtitle wraps (Nastaliq needs a third line at 340 px).
                 Layout.preferredWidth: 1
                 Text {
                     objectName: "headerTitle"
@@ -52,6 +53,8 @@ Rectangle {
                     color: Theme.onSurface
                     font.pixelSize: 22
                     font.weight: Font.ExtraBold
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 16
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                 }
@@ -62,7 +65,7 @@ Rectangle {
                     color: Theme.secondaryText
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                 }
