@@ -130,7 +130,7 @@ bool screenNamed(const JourneyApp &app, const QString &screen, const QSet<QStrin
 
 QQuickItem *shown(const JourneyApp &app, const QString &name) {
     for (QQuickItem *item : app.findAll(name))
-        if (item->isVisible() && app.insideWindow(item))
+        if (app.drawn(item))
             return item;
     return nullptr;
 }
@@ -185,7 +185,7 @@ QQuickItem *scrollToShown(const JourneyApp &app, const QString &flickable, const
         if (!view)
             view = app.find(flickable);
         for (QQuickItem *item : app.findAll(name))
-            if (item->isVisible() && app.insideWindow(item) && (!view || JourneyApp::inside(item, view)))
+            if (app.drawn(item) && (!view || JourneyApp::inside(item, view)))
                 return item;
         if (view)
             app.wheel(view, 1);

@@ -19,7 +19,7 @@ using Scales = QHash<QQuickItem *, qreal>;
 Scales faceScales(const JourneyApp &app) {
     Scales scales;
     for (QQuickItem *face : app.findAll(QStringLiteral("facePainter")))
-        if (face->isVisible() && app.insideWindow(face))
+        if (app.drawn(face))
             scales.insert(face, face->scale());
     return scales;
 }

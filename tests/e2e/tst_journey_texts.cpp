@@ -70,7 +70,7 @@ QList<QQuickItem *> descendants(QQuickItem *root) {
 QQuickItem *topTileFor(const JourneyApp &app, const QString &url) {
     QQuickItem *best = nullptr;
     for (QQuickItem *tile : app.findAll(u"activityTile"_s)) {
-        if (!tile->isVisible() || !app.insideWindow(tile) || (!url.isEmpty() && tile->property("url") != url))
+        if (!app.drawn(tile) || (!url.isEmpty() && tile->property("url") != url))
             continue;
         if (!best || JourneyApp::sceneRect(tile).top() < JourneyApp::sceneRect(best).top())
             best = tile;
@@ -419,9 +419,13 @@ private Q_SLOTS:
             // Every card's face shows its percentage; wait for the first cards to be drawn.
             QTRY_VERIFY_WITH_TIMEOUT(!app.findAll(u"proxyCard"_s).isEmpty(), 15000);
             // The first cards sit under the best-server card: scroll them into view.
-            for (int i = 0; i < 12 && !app.visibleNamed(u"percentText"_s); ++i)
+            const auto faceDrawn = [&] {
+                const QList<QQuickItem *> faces = app.findAll(u"percentText"_s);
+                return std::any_of(faces.begin(), faces.end(), [&](QQuickItem *f) { return app.drawn(f); });
+            };
+            for (int i = 0; i < 12 && !faceDrawn(); ++i)
                 app.wheel(app.waitFor(u"pageStack"_s), 1);
-            QVERIFY(app.visibleNamed(u"percentText"_s));
+            QTRY_VERIFY(faceDrawn());
             int checked = 0;
             for (QQuickItem *percent : app.findAll(u"percentText"_s)) {
                 // Not drawn includes a card still being built off the main loop: already

@@ -466,8 +466,7 @@ bool JourneyApp::drawn(const QQuickItem *item) const {
     if (!item || !item->isVisible() || !item->window() || item->width() <= 0 || !insideWindow(item))
         return false;
     for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
-        if (up->clip() && !inside(item, up, 1e6) &&
-            !up->mapRectToScene(up->boundingRect()).intersects(sceneRect(item)))
+        if (up->clip() && !up->mapRectToScene(up->boundingRect()).intersects(sceneRect(item)))
             return false;
     return true;
 }
