@@ -442,6 +442,19 @@ private Q_SLOTS:
             }
             QVERIFY(checked > 0);
 
+            // A reachable card's ping chip: its latency in the same digits.
+            const auto measured = [&] {
+                for (QQuickItem *chip : app.findAll(u"pingChip"_s)) {
+                    const QString shown = JourneyApp::shownText(chip);
+                    if (app.drawn(chip) && shown.endsWith(u" ms"_s))
+                        return chip;
+                }
+                return static_cast<QQuickItem *>(nullptr);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(measured(), 15000);
+            const QString latency = JourneyApp::shownText(measured());
+            QVERIFY2(hasAsciiDigit(latency) != native, qPrintable(latency));
+
             QQuickItem *badge = childNamed(app.waitFor(u"tab3"_s), u"badgeText"_s);
             QVERIFY(badge);
             if (badge->isVisible()) {

@@ -101,7 +101,9 @@ bool bringInto(const JourneyApp &app, QQuickItem *list, QQuickItem *item) {
 // A card of `name` lying inside `list` whose ping chip is shown; with `reachable`, one
 // whose latest probe answered. The list is scrolled towards its end until one shows.
 QQuickItem *pingableCard(const JourneyApp &app, QQuickItem *list, const QString &name, bool reachable) {
-    static const QRegularExpression ms(QStringLiteral("\\d+ ms$"));
+    // Any script's digits: the chip uses the language's own.
+    static const QRegularExpression ms(QStringLiteral("\\d+ ms$"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     QQuickItem *found = nullptr;
     const auto look = [&] {
         for (QQuickItem *card : app.findAll(name)) {

@@ -131,12 +131,12 @@ Item {
                 objectName: "bestLatency"
                 iconName: "speed"
                 tint: Theme.status.good
-                text: card.run.bestLatency === undefined ? "" : card.run.bestLatency + " ms"
+                text: card.run.bestLatency === undefined ? "" : Tr.digits(card.run.bestLatency) + " ms"
             }
             Metric {
                 iconName: "verified"
                 tint: Theme.primaryText
-                text: card.run.bestStabilityPercent + "%"
+                text: Tr.t("mood.percent", { percent: card.run.bestStabilityPercent })
             }
         }
 

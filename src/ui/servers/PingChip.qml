@@ -13,7 +13,7 @@ CardChip {
     trailingIcon: "refresh"
     text: {
         switch (logic.pingState) {
-        case CardState.Reachable: return logic.pingText
+        case CardState.Reachable: return Tr.digits(logic.pingText)
         case CardState.Unreachable: return Tr.t("card.unreachable")
         case CardState.Failed: return "\u2014"
         default: return Tr.t("card.pinging")
