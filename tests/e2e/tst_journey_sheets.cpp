@@ -1,11 +1,14 @@
 // Sheets and dialogs, opened by a click, closed (a button, Escape, a tap on the dim) and
 // opened again in the same run: each time the panel lies inside the window, a choice in it
 // takes a click and takes effect, Escape closes only the top layer, and no dim stays. Also
-// the keys that leave: Ctrl+Q closes the window, Escape the in-app link page.
+// the keys that leave: Ctrl+Q closes the window, Escape the in-app link page; and the "Copied"
+// snack bar, which a tap takes away and a resting pointer keeps.
 #include "fake_platform.h"
+#include "i18n/app_translations.h"
 #include "journey.h"
 #include "ui_setup.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -335,6 +338,52 @@ private Q_SLOTS:
         }
         app.key(Qt::Key_Escape);
         QTRY_VERIFY(app.settledOn(QStringLiteral("shell")));
+    }
+
+    void snackGoesWhenTapped_data() { addStateRows({JourneyState::narrow(), JourneyState::persian()}); }
+    void snackGoesWhenTapped() {
+        QFETCH(JourneyState, state);
+        m_home->prepare(state);
+        JourneyApp app(*m_home, state);
+        QVERIFY(app.waitForShell());
+        app.click(app.waitFor(QStringLiteral("tab1")));
+        QQuickItem *copy = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((copy = shownItem(app, QStringLiteral("copyButton"))) != nullptr, 20000);
+        const auto openSnack = [&]() -> QObject * {
+            for (const QString &name : {QStringLiteral("snackBar"), QStringLiteral("actionSnackBar")})
+                if (QObject *snack = app.openPopup(name))
+                    return snack;
+            return nullptr;
+        };
+        for (int round = 0; round < 2; ++round) {
+            app.click(copy);
+            QObject *snack = nullptr;
+            QTRY_VERIFY((snack = openSnack()) != nullptr);
+            QQuickItem *panel = panelOf(snack);
+            QTRY_VERIFY(panel->opacity() == 1.0);
+            QVERIFY(app.insideWindow(panel));
+            QCOMPARE(JourneyApp::shownText(snack->property("contentItem").value<QQuickItem *>()),
+                     AppTranslations::text(QStringLiteral("card.copied")));
+            if (round == 0) {
+                // A pointer resting on it keeps it past its four seconds; leaving lets it go.
+                QTest::mouseMove(app.window(), JourneyApp::sceneRect(panel).center().toPoint());
+                QTest::qWait(4600);
+                QVERIFY(openSnack() == snack);
+                QTest::mouseMove(app.window(), QPoint(2, 2));
+                QTRY_VERIFY_WITH_TIMEOUT(!openSnack(), 6000);
+                app.click(copy);
+                QTRY_VERIFY((snack = openSnack()) != nullptr);
+                panel = panelOf(snack);
+                QTRY_VERIFY(panel->opacity() == 1.0);
+            }
+            // A tap takes it away at once, well before its four seconds.
+            QElapsedTimer shown;
+            shown.start();
+            app.click(panel);
+            QTRY_VERIFY(!openSnack());
+            QVERIFY2(shown.elapsed() < 2000, qPrintable(QString::number(shown.elapsed())));
+            QTRY_VERIFY(!panel->isVisible());
+        }
     }
 
     void quitKeyAndLinkPage_data() {

@@ -177,5 +177,5 @@ Item {
         // qmllint enable unqualified
     }
 
-    OmbrelSnackBar { id: snackBar }
+    OmbrelSnackBar { id: snackBar; objectName: "snackBar" }
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Ombrel
 
 // The theme's floating snack bar: raised surface, on-surface text, radius 12. show()
-// replaces whatever is shown and hides after four seconds.
+// replaces whatever is shown and hides after four seconds, or at once when tapped (it may
+// cover a card's buttons); it stays while the pointer rests on it. Screen readers are told.
 Popup {
     id: popup
 
@@ -35,12 +36,24 @@ Popup {
     contentItem: Text {
         // Popups live outside the mirrored screens.
         LayoutMirroring.enabled: Tr.rtl
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: popup.message
         text: popup.message
         color: Theme.onSurface
         font.pixelSize: 14
         wrapMode: Text.Wrap
         padding: 16
         horizontalAlignment: Text.AlignLeft
+
+        TapHandler { onTapped: popup.close() }
+        HoverHandler {
+            onHoveredChanged: {
+                if (hovered)
+                    hideTimer.stop()
+                else if (popup.opened)
+                    hideTimer.restart()
+            }
+        }
     }
 
     background: Rectangle {

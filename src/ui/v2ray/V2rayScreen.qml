@@ -192,5 +192,5 @@ Rectangle {
         }
     }
 
-    OmbrelSnackBar { id: snackBar }
+    OmbrelSnackBar { id: snackBar; objectName: "snackBar" }
 }
