@@ -79,17 +79,22 @@ QStringList textsUnder(QQuickItem *root) {
 
 // How long the event loop may pause. The sanitized build unwinds the stack on every
 // allocation, which makes parsing a 10,000-item page some forty times slower: its bound is
-// wider, and the normal build's holds the window to account.
+// wider, and the normal build's holds the window to account. A given-up connection is
+// closed by that same loop, so its wait grows with the pause (two such pages may parse
+// back to back).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kLongestPauseMs = 60000;
+#define OMBREL_TEST_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr qint64 kLongestPauseMs = 60000;
-#else
-constexpr qint64 kLongestPauseMs = 5000;
+#define OMBREL_TEST_SANITIZED 1
 #endif
+#endif
+#ifdef OMBREL_TEST_SANITIZED
+constexpr qint64 kLongestPauseMs = 60000;
+constexpr int kConnectionCloseMs = 90000;
 #else
 constexpr qint64 kLongestPauseMs = 5000;
+constexpr int kConnectionCloseMs = 30000;
 #endif
 
 // Watches the event loop and the memory while a start runs: a timer due every 20 ms that
@@ -289,7 +294,7 @@ private Q_SLOTS:
                 }
             }
             // Whatever was given up has let go of its connection.
-            QTRY_COMPARE_WITH_TIMEOUT(m_hostile->openConnections(), 0, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_hostile->openConnections(), 0, kConnectionCloseMs);
             qInfo("longest pause of the event loop %lld ms, memory growth %lld MiB", watch.longestGap,
                   watch.growthMiB());
             QVERIFY2(watch.longestGap < kLongestPauseMs,
