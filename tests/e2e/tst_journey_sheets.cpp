@@ -2,7 +2,7 @@
 // opened again in the same run: each time the panel lies inside the window, a choice in it
 // takes a click and takes effect, Escape closes only the top layer, and no dim stays. Also
 // the keys that leave: Ctrl+Q closes the window, Escape the in-app link page; and the "Copied"
-// snack bar, which a tap takes away and a resting pointer keeps.
+// snack bar, which a click of either button takes away.
 #include "fake_platform.h"
 #include "i18n/app_translations.h"
 #include "journey.h"
@@ -364,22 +364,14 @@ private Q_SLOTS:
             QVERIFY(app.insideWindow(panel));
             QCOMPARE(JourneyApp::shownText(snack->property("contentItem").value<QQuickItem *>()),
                      AppTranslations::text(QStringLiteral("card.copied")));
-            if (round == 0) {
-                // A pointer resting on it keeps it past its four seconds; leaving lets it go.
-                QTest::mouseMove(app.window(), JourneyApp::sceneRect(panel).center().toPoint());
-                QTest::qWait(4600);
-                QVERIFY(openSnack() == snack);
-                QTest::mouseMove(app.window(), QPoint(2, 2));
-                QTRY_VERIFY_WITH_TIMEOUT(!openSnack(), 6000);
-                app.click(copy);
-                QTRY_VERIFY((snack = openSnack()) != nullptr);
-                panel = panelOf(snack);
-                QTRY_VERIFY(panel->opacity() == 1.0);
-            }
-            // A tap takes it away at once, well before its four seconds.
+            // A click takes it away at once, well before its four seconds: the left button,
+            // then the right (aimed at a card beneath it).
             QElapsedTimer shown;
             shown.start();
-            app.click(panel);
+            if (round == 0)
+                app.click(panel);
+            else
+                app.rightClick(panel);
             QTRY_VERIFY(!openSnack());
             QVERIFY2(shown.elapsed() < 2000, qPrintable(QString::number(shown.elapsed())));
             QTRY_VERIFY(!panel->isVisible());

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Ombrel
 
 // The theme's floating snack bar: raised surface, on-surface text, radius 12. show()
-// replaces whatever is shown and hides after four seconds, or at once when tapped (it may
-// cover a card's buttons); it stays while the pointer rests on it. Screen readers are told.
+// replaces whatever is shown and hides after four seconds, or at once when clicked with
+// either button (it may cover a card's buttons or the spot a right-click aims at). Screen
+// readers are told.
 Popup {
     id: popup
 
@@ -45,14 +46,9 @@ Popup {
         padding: 16
         horizontalAlignment: Text.AlignLeft
 
-        TapHandler { onTapped: popup.close() }
-        HoverHandler {
-            onHoveredChanged: {
-                if (hovered)
-                    hideTimer.stop()
-                else if (popup.opened)
-                    hideTimer.restart()
-            }
+        TapHandler {
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onTapped: popup.close()
         }
     }
 
