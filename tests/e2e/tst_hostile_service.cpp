@@ -91,7 +91,7 @@ QStringList textsUnder(QQuickItem *root) {
 #endif
 #ifdef OMBREL_TEST_SANITIZED
 constexpr qint64 kLongestPauseMs = 60000;
-constexpr int kConnectionCloseMs = 90000;
+constexpr int kConnectionCloseMs = 180000;
 #else
 constexpr qint64 kLongestPauseMs = 5000;
 constexpr int kConnectionCloseMs = 30000;
