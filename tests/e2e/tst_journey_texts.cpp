@@ -30,6 +30,14 @@ JourneyState arabic() {
     return {u"arabic"_s, true, u"Light"_s, u"ar"_s, 420, 800};
 }
 
+// 340 px wide in `locale` (empty: English).
+JourneyState narrowIn(const QString &locale) {
+    JourneyState state = JourneyState::narrow();
+    state.name = u"narrow "_s + (locale.isEmpty() ? u"en"_s : locale);
+    state.locale = locale;
+    return state;
+}
+
 // The demo catalogue's ShadowsocksR form: host:port:protocol:method:obfs:password/?remarks=.
 QString ssrLink() {
     const QByteArray plain = "203.0.113.9:8388:auth_aes128_md5:aes-256-cfb:tls1.2_ticket_auth:cHc/?remarks=" +
@@ -355,16 +363,8 @@ private Q_SLOTS:
     // The list screens' headers show their title and subtitle whole at 340 px in every
     // language: a long title is set a little smaller instead of being cut.
     void headersShowWhole_data() {
-        QList<JourneyState> states;
-        for (const QString &locale : {u""_s, u"fa"_s, u"ar"_s, u"ru"_s, u"ur"_s}) {
-            JourneyState state = JourneyState::narrow();
-            state.name = u"narrow "_s + (locale.isEmpty() ? u"en"_s : locale);
-            state.locale = locale;
-            states << state;
-        }
-        QTest::addColumn<JourneyState>("state");
-        for (const JourneyState &state : states)
-            QTest::newRow(qPrintable(state.name)) << state;
+        addStateRows(
+            {narrowIn({}), narrowIn(u"fa"_s), narrowIn(u"ar"_s), narrowIn(u"ru"_s), narrowIn(u"ur"_s)});
     }
     void headersShowWhole() {
         QFETCH(JourneyState, state);
